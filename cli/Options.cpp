@@ -21,7 +21,7 @@ constexpr TOptionSpec kSpecs[] = {
     {nullptr, "--continue-on-error", false}, {nullptr, "--no-autoddl", false},
     {nullptr, "--terminator", true}, {nullptr, "--stream", false}, {"-q", "--quiet", false},
     {nullptr, "--echo", false},   {nullptr, "--list", false},   {"-h", "--help", false},
-    {nullptr, "--version", false},
+    {nullptr, "--version", false}, {nullptr, "--format", true}, {"-o", "--output", true},
 };
 
 const TOptionSpec* FindSpec(const std::string& name)
@@ -139,6 +139,12 @@ TOptions ParseOptions(const std::vector<std::string>& args)
             options.Echo = true;
         } else if (name == "--list") {
             options.List = true;
+        } else if (name == "--format") {
+            if (!ParseResultFormat(value, options.Format))
+                throw EUsageError("--format: '" + value + "' is not one of table, list, csv, json");
+        } else if (name == "--output") {
+            if (value.empty()) throw EUsageError("--output needs a file name");
+            options.OutputFile = value;
         } else if (name == "--help") {
             options.Help = true;
         } else if (name == "--version") {
@@ -232,6 +238,13 @@ OPTIONS
     -q, --quiet             print only failures, without statement text
     --echo                  print each statement on standard output before it
                             runs
+    --format F              how rows are printed: table (default; aligned
+                            columns under a header, NULL as <null>), list
+                            (isql's SET LIST layout), csv (RFC 4180 with a
+                            header line) or json (one object a row and line;
+                            exact numbers as strings, ISO 8601 dates, binary
+                            data in base64)
+    -o, --output FILE       write rows (and echoed statements) to FILE
     --list                  parse only, and print the statement map, one JSON
                             object a line: number, start and end (line 0-based,
                             column 1-based, 0 for none), kind, object, name

@@ -2,6 +2,7 @@
 // Command-line options of fbscript and the man-page style help text.
 
 #include "base/Exception.h"
+#include "cli/ResultPrinter.h"
 
 #include <cstdint>
 #include <string>
@@ -32,6 +33,8 @@ struct TOptions {
     bool Quiet = false;
     bool Echo = false;
     bool List = false;
+    TResultFormat Format = TResultFormat::rfTable;  // --format: how rows are printed
+    std::string OutputFile;                          // -o: rows go there instead of standard output
     bool Help = false;
     bool Version = false;
 };

@@ -1,6 +1,7 @@
 #include "cli/ScriptJob.h"
 
 #include "base/CodePage.h"
+#include "base/Convert.h"
 #include "base/Exception.h"
 #include "cli/StatementListing.h"
 #include "dbaccess/Database.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 
 #ifdef _WIN32
 #include <io.h>
@@ -47,12 +49,136 @@ std::vector<std::string> SplitLines(const std::string& text)
     return out;
 }
 
+// QUIT and EXIT: the run ends here, its transaction already ended.
+class EStopRun : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A failure fbscript found and reported itself, which stops the run.
+class ECommandFailed : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The words of a statement as the runner's parser reads them: upper-case
+// form, text (quotes removed) and whether each was quoted.
+struct TWords {
+    std::vector<std::string> Upper;
+    std::vector<std::string> Text;
+    std::vector<bool> Quoted;
+};
+
+TWords StatementWords(TScriptRunner* sender, const TStatementDesc& desc, size_t most)
+{
+    TWords words;
+    TScriptParser& parser = sender->Parser();
+    const TLineList* lines = parser.ScriptLines();
+    TTextPos limit = desc.EndPos;
+    if (limit.Col == 0 && lines && lines->Count() > 0) {
+        limit.Line = lines->Count() - 1;
+        limit.Col = static_cast<std::uint16_t>(TScriptParser::MaxLineLength);
+    }
+    TTextPos pos = desc.StartPos;
+    while (pos.Col != 0 && words.Text.size() < most) {
+        std::string text;
+        try {
+            text = parser.TokenText(pos);
+        } catch (const Exception&) {
+            break;
+        }
+        bool quoted = false;
+        if (lines && pos.Line < lines->Count()) {
+            const std::string& l = (*lines)[pos.Line];
+            if (pos.Col - 1u < l.size()) quoted = l[pos.Col - 1u] == '"' || l[pos.Col - 1u] == '\'';
+        }
+        words.Upper.push_back(AsciiUpper(text));
+        words.Text.push_back(std::move(text));
+        words.Quoted.push_back(quoted);
+        pos = parser.NextToken(pos, limit);
+    }
+    return words;
+}
+
+// The statement's text after its first word, trimmed, without the quotes
+// around it: the file name of OUTPUT.
+std::string TextAfterFirstWord(const TLineList& statement)
+{
+    std::string text = statement.Text();
+    size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ') ++i;
+    text.erase(0, i);
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.erase(0, 1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
+    if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front())
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+bool IsGenericKind(TStatementKind kind)
+{
+    switch (kind) {
+    case TStatementKind::skUnknown:
+    case TStatementKind::skMalformed:
+    case TStatementKind::skDML:
+    case TStatementKind::skCreate:
+    case TStatementKind::skAlter:
+    case TStatementKind::skRecreate:
+    case TStatementKind::skDrop:
+    case TStatementKind::skSetGenerator:
+    case TStatementKind::skSetStatistics:
+    case TStatementKind::skDeclare:
+    case TStatementKind::skComment:
+    case TStatementKind::skGrant:
+    case TStatementKind::skExecute:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ON, OFF, or nothing (a toggle, as isql takes it).
+bool SwitchValue(const TWords& w, size_t at, bool current, const std::string& command)
+{
+    if (w.Upper.size() <= at) return !current;
+    if (w.Upper[at] == "ON") return true;
+    if (w.Upper[at] == "OFF") return false;
+    throw Exception(command + " takes ON or OFF, not '" + w.Text[at] + "'");
+}
+
+// The data type of a column from RDB$FIELDS (aliased F) and the relation
+// field (RF), as SHOW TABLE prints it.
+const char* const kTypeExpression =
+    "trim(trim(case f.rdb$field_type "
+    "when 7 then iif(f.rdb$field_scale < 0, iif(f.rdb$field_sub_type = 2, 'DECIMAL(', 'NUMERIC(') || "
+    "coalesce(f.rdb$field_precision, 4) || ',' || (-f.rdb$field_scale) || ')', 'SMALLINT') "
+    "when 8 then iif(f.rdb$field_scale < 0, iif(f.rdb$field_sub_type = 2, 'DECIMAL(', 'NUMERIC(') || "
+    "coalesce(f.rdb$field_precision, 9) || ',' || (-f.rdb$field_scale) || ')', 'INTEGER') "
+    "when 16 then iif(f.rdb$field_scale < 0, iif(f.rdb$field_sub_type = 2, 'DECIMAL(', 'NUMERIC(') || "
+    "coalesce(f.rdb$field_precision, 18) || ',' || (-f.rdb$field_scale) || ')', 'BIGINT') "
+    "when 10 then 'FLOAT' when 27 then 'DOUBLE PRECISION' when 12 then 'DATE' when 13 then 'TIME' "
+    "when 35 then 'TIMESTAMP' when 23 then 'BOOLEAN' "
+    "when 14 then 'CHAR(' || coalesce(f.rdb$character_length, f.rdb$field_length) || ')' "
+    "when 37 then 'VARCHAR(' || coalesce(f.rdb$character_length, f.rdb$field_length) || ')' "
+    "when 261 then 'BLOB SUB_TYPE ' || coalesce(f.rdb$field_sub_type, 0) "
+    "else 'TYPE ' || f.rdb$field_type end) "
+    "|| coalesce(' CHARACTER SET ' || trim((select cs.rdb$character_set_name from rdb$character_sets cs "
+    "where cs.rdb$character_set_id = f.rdb$character_set_id and f.rdb$field_type in (14, 37) "
+    "and f.rdb$character_set_id <> 0)), '') "
+    "|| iif(coalesce(f.rdb$dimensions, 0) > 0, ' ARRAY', ''))";
+
 }  // namespace
 
 TScriptJob::TScriptJob(TOptions options, std::FILE* out, std::FILE* err)
     : FOptions(std::move(options)), FOut(out), FErr(err)
 {
     if (FOptions.PasswordGiven && !FOptions.Password.empty()) FMasker.AddSecret(FOptions.Password);
+    FOutSink = std::make_unique<TOutputSink>(out, "standard output");
+    FErrSink = std::make_unique<TOutputSink>(err, "standard error");
+    FEcho = FOptions.Echo;
+    FContinue = FOptions.ContinueOnError;
+    FPrint.Format = FOptions.Format;
 }
 
 TScriptJob::~TScriptJob() = default;
@@ -65,10 +191,14 @@ std::string TScriptJob::ScriptName() const
 void TScriptJob::Message(const std::string& text)
 {
     if (FProgress) FProgress->Clear();
-    const std::string utf8 = Cp1252ToUtf8(FMasker.Scrub(text));
-    std::fputs(utf8.c_str(), FErr);
-    if (utf8.empty() || utf8.back() != '\n') std::fputc('\n', FErr);
-    std::fflush(FErr);
+    std::string utf8 = Cp1252ToUtf8(FMasker.Scrub(text));
+    if (utf8.empty() || utf8.back() != '\n') utf8 += '\n';
+    try {
+        FErrSink->Write(utf8);
+        FErrSink->Flush();
+    } catch (const Exception&) {
+        // Nowhere left to say it.
+    }
 }
 
 TExitStatus TScriptJob::Run()
@@ -101,12 +231,12 @@ TExitStatus TScriptJob::List()
         out += StatementJson(static_cast<std::int32_t>(i + 1), map[i]);
         out += '\n';
         if (out.size() >= (1 << 16)) {
-            std::fwrite(out.data(), 1, out.size(), FOut);
+            FOutSink->Write(out);
             out.clear();
         }
     }
-    std::fwrite(out.data(), 1, out.size(), FOut);
-    std::fflush(FOut);
+    FOutSink->Write(out);
+    FOutSink->Flush();
     return TExitStatus::esOk;
 }
 
@@ -164,31 +294,31 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
     ++FRun;
 
     const bool wantHead = !FOptions.Quiet && statement != nullptr;
-    if (statement != nullptr && (wantHead || FOptions.Echo)) {
+    if (statement != nullptr && (wantHead || FEcho)) {
         // Masking runs over the whole statement (a PASSWORD value may follow
         // on a later line) only when it is echoed.
         std::vector<std::string> text;
-        const int take = FOptions.Echo ? statement->Count() : std::min(statement->Count(), kHeadLines + 1);
+        const int take = FEcho ? statement->Count() : std::min(statement->Count(), kHeadLines + 1);
         text.assign(statement->Lines().begin(), statement->Lines().begin() + take);
         std::vector<std::string> masked = FMasker.MaskStatement(text);
-        if (FOptions.Echo) {
+        if (FEcho) {
             if (FProgress) FProgress->Clear();
             std::string echo;
             for (const std::string& l : masked) {
                 echo += Cp1252ToUtf8(l);
                 echo += '\n';
             }
-            std::fwrite(echo.data(), 1, echo.size(), FOut);
-            std::fflush(FOut);
+            Results().Write(echo);
+            Results().Flush();
         }
         if (wantHead) {
             if (masked.size() > static_cast<size_t>(kHeadLines + 1)) masked.resize(kHeadLines + 1);
             FCurrent.Head = std::move(masked);
         }
-    } else if (statement == nullptr && FOptions.Echo) {
+    } else if (statement == nullptr && FEcho) {
         if (FProgress) FProgress->Clear();
-        std::fputs("BATCH EXECUTE\n", FOut);
-        std::fflush(FOut);
+        Results().Write("BATCH EXECUTE\n");
+        Results().Flush();
     }
 
     if (FProgress) {
@@ -196,6 +326,353 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
             FProgress->Update(FStreamInfo.BytesAfterLines(line));
         else if (top)
             FProgress->Update(statementNo - FOptions.From + 1);
+    }
+
+    if (statement == nullptr) {
+        // BATCH EXECUTE runs whatever its handler says: under PLANONLY the
+        // run stops before it.
+        if (FPlanOnly) {
+            CommandFailed("BATCH EXECUTE cannot be only prepared: under SET PLANONLY the run stops here");
+            throw ECommandFailed("BATCH EXECUTE under SET PLANONLY");
+        }
+        return;
+    }
+    if (IsqlCommand(sender, desc)) {
+        sender->SetSkipStatement(true);
+        return;
+    }
+    if (FPlanOnly) {
+        sender->SetSkipStatement(true);
+        switch (desc.Kind) {
+        case TStatementKind::skConnect:
+        case TStatementKind::skDisconnect:
+        case TStatementKind::skReconnect:
+        case TStatementKind::skSet:
+        case TStatementKind::skInput:
+            sender->SetSkipStatement(false);  // settings and files only: nothing runs
+            break;
+        default:
+            if (IsGenericKind(desc.Kind)) PrepareOnly(sender, desc, statement);
+            break;
+        }
+        return;
+    }
+    if (FPlan && IsGenericKind(desc.Kind)) {
+        // The plan of the statement about to run; a statement that cannot be
+        // prepared fails when the runner executes it, and is reported then.
+        TQuery& query = sender->ExecQuery();
+        TDatabase* db = sender->Database();
+        if (db != nullptr && db->Connected()) {
+            try {
+                query.SetSQL(*statement);
+                TTransaction* transaction = sender->EffectiveTransaction();
+                if (!transaction->Active()) transaction->StartTransaction();
+                query.PrepareOnly();
+                PrintPlan(query);
+            } catch (const Exception&) {
+            }
+        }
+    }
+    if (FStats) FStatementStart = std::chrono::steady_clock::now();
+}
+
+void TScriptJob::PrintPlan(TQuery& query)
+{
+    const std::string plan = query.Plan();
+    if (plan.empty()) return;
+    std::string text = Cp1252ToUtf8(plan);
+    if (text.back() != '\n') text += '\n';
+    if (FProgress) FProgress->Clear();
+    Results().Write("\n" + text);
+    Results().Flush();
+}
+
+void TScriptJob::PrepareOnly(TScriptRunner* sender, const TStatementDesc& desc, TLineList* statement)
+{
+    (void)desc;
+    TDatabase* db = sender->Database();
+    if (db == nullptr || !db->Connected()) {
+        CommandFailed("there is no connection to prepare the statement on");
+        if (!FContinue) throw ECommandFailed("no connection");
+        return;
+    }
+    TQuery& query = sender->ExecQuery();
+    try {
+        query.SetSQL(*statement);
+        TTransaction* transaction = sender->EffectiveTransaction();
+        if (!transaction->Active()) transaction->StartTransaction();
+        query.PrepareOnly();
+    } catch (const EDbError& e) {
+        ++FFailed;
+        ReportFailure("SQLCODE " + std::to_string(e.SQLCode), e.Message());
+        if (!FContinue) throw ECommandFailed(e.Message());
+        return;
+    }
+    PrintPlan(query);
+}
+
+void TScriptJob::CommandFailed(const std::string& message)
+{
+    ++FFailed;
+    ReportFailure("", message);
+}
+
+void TScriptJob::ApplyQuerySettings(TScriptRunner* sender)
+{
+    // Record counts and per-statement figures need a prepared statement.
+    sender->ExecQuery().SetAlwaysPrepare(FCount);
+}
+
+bool TScriptJob::IsqlCommand(TScriptRunner* sender, const TStatementDesc& desc)
+{
+    if (desc.Kind != TStatementKind::skSet && desc.Kind != TStatementKind::skUnknown) return false;
+    const TWords w = StatementWords(sender, desc, 16);
+    if (w.Upper.empty()) return false;
+    const std::string& first = w.Upper[0];
+    try {
+        if (desc.Kind == TStatementKind::skSet) {
+            if (w.Upper.size() < 2) throw Exception("SET needs a setting");
+            const std::string& what = w.Upper[1];
+            const std::string command = "SET " + what;
+            // The runner's own settings.
+            if (what == "AUTODDL" || what == "SQL" || what == "NAMES" || what == "CLIENTLIB" || what == "BLOBFILE")
+                return false;
+            if (what == "LIST") {
+                const bool on = SwitchValue(w, 2, FPrint.Format == TResultFormat::rfList, command);
+                if (on) FPrint.Format = TResultFormat::rfList;
+                else if (FPrint.Format == TResultFormat::rfList)
+                    FPrint.Format = FOptions.Format == TResultFormat::rfList ? TResultFormat::rfTable : FOptions.Format;
+            } else if (what == "HEADING" || what == "HEAD") {
+                FPrint.Heading = SwitchValue(w, 2, FPrint.Heading, command);
+            } else if (what == "COUNT") {
+                FCount = SwitchValue(w, 2, FCount, command);
+                ApplyQuerySettings(sender);
+            } else if (what == "ECHO") {
+                FEcho = SwitchValue(w, 2, FEcho, command);
+            } else if (what == "BAIL") {
+                FContinue = !SwitchValue(w, 2, !FContinue, command);
+            } else if (what == "PLANONLY") {
+                FPlanOnly = SwitchValue(w, 2, FPlanOnly, command);
+            } else if (what == "PLAN") {
+                FPlan = SwitchValue(w, 2, FPlan, command);
+            } else if (what == "STATS" || what == "STAT" || what == "STATISTICS") {
+                FStats = SwitchValue(w, 2, FStats, command);
+            } else if (what == "WIDTH") {
+                if (w.Upper.size() < 3) throw Exception("SET WIDTH needs a column name");
+                const std::string column = w.Quoted[2] ? w.Text[2] : w.Upper[2];
+                if (w.Upper.size() < 4) {
+                    FPrint.Widths.erase(column);
+                } else {
+                    char* end = nullptr;
+                    const long n = std::strtol(w.Text[3].c_str(), &end, 10);
+                    if (*end != '\0' || n < 1 || n > 32767)
+                        throw Exception("SET WIDTH: '" + w.Text[3] + "' is not a width from 1 to 32767");
+                    FPrint.Widths[column] = static_cast<int>(n);
+                }
+            } else if (what == "BLOB" || what == "BLOBDISPLAY") {
+                if (w.Upper.size() < 3 || w.Upper[2] == "OFF") {
+                    FPrint.BlobSubType = TPrintSettings::kBlobOff;
+                } else if (w.Upper[2] == "ALL") {
+                    FPrint.BlobSubType = TPrintSettings::kBlobAll;
+                } else {
+                    char* end = nullptr;
+                    const long n = std::strtol(w.Text[2].c_str(), &end, 10);
+                    if (*end != '\0' || n < -32768 || n > 32767)
+                        throw Exception("SET BLOB takes ALL, OFF or a sub-type number, not '" + w.Text[2] + "'");
+                    FPrint.BlobSubType = static_cast<int>(n);
+                }
+            } else if (what == "ROWCOUNT" || what == "MAXROWS") {
+                char* end = nullptr;
+                const std::string value = w.Text.size() > 2 ? w.Text[2] : "0";
+                const long long n = std::strtoll(value.c_str(), &end, 10);
+                if (*end != '\0' || n < 0) throw Exception(command + ": '" + value + "' is not a row count");
+                FPrint.RowCount = n;
+            } else if (what == "TERMINATOR") {
+                throw Exception("SET TERMINATOR is not supported by fbscript: write SET TERM");
+            } else {
+                throw Exception(command + " is not supported by fbscript");
+            }
+            return true;
+        }
+        if (first == "QUIT" || first == "EXIT") {
+            if (w.Upper.size() > 1) return false;
+            TTransaction* transaction = sender->EffectiveTransaction();
+            if (transaction != nullptr && transaction->Active()) {
+                if (first == "EXIT") transaction->Commit();
+                else transaction->Rollback();
+            }
+            throw EStopRun(first);
+        }
+        if (first == "OUTPUT" || first == "OUT") {
+            TLineList text;
+            sender->ExtractStatementText(desc.StartPos, desc.EndPos, text);
+            const std::string file = TextAfterFirstWord(text);
+            if (FCommandSink) FCommandSink->Flush();
+            FCommandSink.reset();
+            if (!file.empty()) FCommandSink = TOutputSink::CreateFile(file);
+            return true;
+        }
+        if (first == "SHOW") {
+            Show(sender, w.Upper, w.Text, w.Quoted);
+            return true;
+        }
+        static const char* const kUnsupported[] = {"BLOBDUMP", "BLOBVIEW", "EDIT", "HELP", "SHELL", "ADD", "COPY"};
+        for (const char* word : kUnsupported)
+            if (first == word) throw Exception(first + " is an isql command that fbscript does not support");
+        return false;
+    } catch (const EStopRun&) {
+        throw;
+    } catch (const ECommandFailed&) {
+        throw;
+    } catch (const Exception& e) {
+        CommandFailed(e.Message());
+        if (!FContinue) throw ECommandFailed(e.Message());
+        return true;
+    }
+}
+
+void TScriptJob::Show(TScriptRunner* sender, const std::vector<std::string>& upper,
+                      const std::vector<std::string>& text, const std::vector<bool>& quoted)
+{
+    if (upper.size() < 2) throw Exception("SHOW needs what to show");
+    TDatabase* db = sender->Database();
+    if (db == nullptr || !db->Connected()) throw Exception("SHOW needs a connection");
+    std::string what = upper[1];
+    // The name as the catalogue holds it: quoted names as written.
+    std::string name;
+    if (upper.size() > 2) name = quoted[2] ? text[2] : upper[2];
+    std::string sql, empty;
+    bool byName = false;
+    if (what == "TABLES" || (what == "TABLE" && name.empty())) {
+        sql = "select trim(rdb$relation_name) as \"Tables\" from rdb$relations where rdb$view_blr is null "
+              "and coalesce(rdb$system_flag, 0) = 0 order by 1";
+        empty = "There are no tables in this database";
+    } else if (what == "VIEWS" || (what == "VIEW" && name.empty())) {
+        sql = "select trim(rdb$relation_name) as \"Views\" from rdb$relations where rdb$view_blr is not null "
+              "and coalesce(rdb$system_flag, 0) = 0 order by 1";
+        empty = "There are no views in this database";
+    } else if (what == "PROCEDURES" || (what == "PROCEDURE" && name.empty())) {
+        sql = "select trim(rdb$procedure_name) as \"Procedures\" from rdb$procedures "
+              "where coalesce(rdb$system_flag, 0) = 0 order by 1";
+        empty = "There are no stored procedures in this database";
+    } else if (what == "TRIGGERS" || (what == "TRIGGER" && name.empty())) {
+        sql = "select trim(rdb$trigger_name) as \"Trigger\", trim(rdb$relation_name) as \"Table\", "
+              "rdb$trigger_sequence as \"Position\", trim(iif(rdb$trigger_inactive = 1, 'INACTIVE', 'ACTIVE')) as "
+              "\"State\" from rdb$triggers where coalesce(rdb$system_flag, 0) = 0 order by 2, 3, 1";
+        empty = "There are no triggers in this database";
+    } else if (what == "GENERATORS" || what == "SEQUENCES" || what == "GENERATOR" || what == "SEQUENCE") {
+        sql = "select trim(rdb$generator_name) as \"Generator\" from rdb$generators "
+              "where coalesce(rdb$system_flag, 0) = 0 order by 1";
+        empty = "There are no generators in this database";
+    } else if (what == "DOMAINS" || (what == "DOMAIN" && name.empty())) {
+        sql = std::string("select trim(f.rdb$field_name) as \"Domain\", ") + kTypeExpression +
+              " as \"Type\" from rdb$fields f where f.rdb$field_name not starting with 'RDB$' "
+              "and coalesce(f.rdb$system_flag, 0) = 0 order by 1";
+        empty = "There are no domains in this database";
+    } else if (what == "EXCEPTIONS" || (what == "EXCEPTION" && name.empty())) {
+        sql = "select trim(rdb$exception_name) as \"Exception\", rdb$message as \"Message\" from rdb$exceptions "
+              "where coalesce(rdb$system_flag, 0) = 0 order by 1";
+        empty = "There are no exceptions in this database";
+    } else if (what == "ROLES" || (what == "ROLE" && name.empty())) {
+        sql = "select trim(rdb$role_name) as \"Role\", trim(rdb$owner_name) as \"Owner\" from rdb$roles "
+              "where coalesce(rdb$system_flag, 0) = 0 order by 1";
+        empty = "There are no roles in this database";
+    } else if (what == "INDEXES" || what == "INDEX" || what == "INDICES") {
+        sql = "select trim(i.rdb$index_name) as \"Index\", trim(i.rdb$relation_name) as \"Table\", "
+              "trim(iif(i.rdb$unique_flag = 1, 'UNIQUE', '')) as \"Unique\", "
+              "trim(iif(i.rdb$index_inactive = 1, 'INACTIVE', 'ACTIVE')) as \"State\", "
+              "(select list(trim(s.rdb$field_name), ', ') from rdb$index_segments s "
+              "where s.rdb$index_name = i.rdb$index_name) as \"Columns\" "
+              "from rdb$indices i where coalesce(i.rdb$system_flag, 0) = 0";
+        if (!name.empty()) {
+            sql += " and i.rdb$relation_name = ?";
+            byName = true;
+        }
+        sql += " order by 2, 1";
+        empty = name.empty() ? "There are no indices in this database" : "There are no indices on table " + name;
+    } else if (what == "FUNCTIONS" || (what == "FUNCTION" && name.empty())) {
+        sql = "select trim(rdb$function_name) as \"Function\" from rdb$functions "
+              "where coalesce(rdb$system_flag, 0) = 0 order by 1";
+        empty = "There are no user-defined functions in this database";
+    } else if (what == "TABLE" || what == "VIEW") {
+        sql = std::string("select trim(rf.rdb$field_name) as \"Column\", ") + kTypeExpression +
+              " as \"Type\", iif(coalesce(rf.rdb$null_flag, f.rdb$null_flag) = 1, 'Not Null', 'Nullable') as "
+              "\"Null\", iif(rf.rdb$field_source starting with 'RDB$', '', trim(rf.rdb$field_source)) as "
+              "\"Domain\", coalesce(rf.rdb$default_source, f.rdb$default_source) as \"Default\" "
+              "from rdb$relation_fields rf join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name "
+              "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+              "where rf.rdb$relation_name = ? and r.rdb$view_blr is " +
+              std::string(what == "VIEW" ? "not " : "") + "null order by rf.rdb$field_position";
+        byName = true;
+        empty = "There is no " + std::string(what == "VIEW" ? "view " : "table ") + name + " in this database";
+        if (what == "VIEW") {
+            // The columns, then the view's source text.
+        }
+    } else if (what == "PROCEDURE") {
+        sql = "select trim(p.rdb$procedure_name) as \"Procedure\", p.rdb$procedure_source as \"Source\" "
+              "from rdb$procedures p where p.rdb$procedure_name = ?";
+        byName = true;
+        empty = "There is no procedure " + name + " in this database";
+    } else if (what == "TRIGGER") {
+        sql = "select trim(t.rdb$trigger_name) as \"Trigger\", trim(t.rdb$relation_name) as \"Table\", "
+              "t.rdb$trigger_sequence as \"Position\", trim(iif(t.rdb$trigger_inactive = 1, 'INACTIVE', 'ACTIVE')) as "
+              "\"State\", t.rdb$trigger_source as \"Source\" from rdb$triggers t where t.rdb$trigger_name = ?";
+        byName = true;
+        empty = "There is no trigger " + name + " in this database";
+    } else {
+        throw Exception("SHOW " + what + " is not supported by fbscript");
+    }
+
+    TQuery& query = sender->ExecQuery();
+    std::int64_t rows = 0;
+    try {
+        TTransaction* transaction = sender->EffectiveTransaction();
+        if (!transaction->Active()) transaction->StartTransaction();
+        query.SetSQL(sql);
+        if (byName) query.SetParamString(0, name);
+        query.ExecQuery();
+        if (FProgress) FProgress->Clear();
+        TResultPrinter printer(Results(), FPrint);
+        rows = printer.Print(query);
+        query.Close();
+        if (rows > 0 && what == "VIEW") {
+            query.SetSQL("select rdb$view_source as \"Source\" from rdb$relations where rdb$relation_name = ?");
+            query.SetParamString(0, name);
+            query.ExecQuery();
+            printer.Print(query);
+            query.Close();
+        }
+    } catch (const EDbError& e) {
+        throw Exception("SHOW " + what + ": " + e.Message());
+    }
+    if (rows == 0) {
+        if (byName) throw Exception(empty);
+        Results().Write(Cp1252ToUtf8(empty) + "\n");
+        Results().Flush();
+    }
+}
+
+void TScriptJob::OnAfter(TScriptRunner* sender)
+{
+    TQuery& query = sender->ExecQuery();
+    std::int64_t rows = -1;
+    if (query.Open()) {
+        if (FProgress) FProgress->Clear();
+        TResultPrinter printer(Results(), FPrint);
+        rows = printer.Print(query);
+    } else if (FCount && query.IsDML()) {
+        rows = query.RowsAffected();
+    }
+    if (FCount && rows >= 0) {
+        Results().Write("Records affected: " + std::to_string(rows) + "\n");
+        Results().Flush();
+    }
+    if (FStats) {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - FStatementStart).count();
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "Elapsed time = %.3f sec\n", ms / 1000.0);
+        Results().Write(buf);
+        Results().Flush();
     }
 }
 
@@ -237,7 +714,7 @@ void TScriptJob::OnError(TScriptRunner* sender, std::int32_t sqlCode, const std:
         Message("fbscript: there is no connection: give -d DATABASE, or begin the script with CONNECT "
                 "or CREATE DATABASE");
     }
-    if (FOptions.ContinueOnError) {
+    if (FContinue) {
         doRollBack = false;
         stop = false;
     }
@@ -317,6 +794,17 @@ TExitStatus TScriptJob::Execute()
                     "the script's own CONNECT follows its SET commands");
     }
     runner.SetAutoDDL(!FOptions.NoAutoDDL);
+    if (!FOptions.OutputFile.empty()) {
+        try {
+            FOptionSink = TOutputSink::CreateFile(FOptions.OutputFile);
+        } catch (const Exception& e) {
+            Message("fbscript: " + e.Message());
+            return TExitStatus::esBadInput;
+        }
+    }
+    ApplyQuerySettings(&runner);
+    runner.AfterStatementExecute = [this](TScriptRunner* sender, std::int32_t, std::int32_t, const TStatementDesc&,
+                                          TLineList*) { OnAfter(sender); };
     runner.BeforeStatementExecute = [this](TScriptRunner* sender, std::int32_t line, std::int32_t no,
                                            const TStatementDesc& desc, TLineList* statement) {
         OnBefore(sender, line, no, desc, statement);
@@ -340,6 +828,10 @@ TExitStatus TScriptJob::Execute()
             runner.ExecuteFromFile(FOptions.ScriptFile, FOptions.Terminator);
         else
             runner.ExecuteScript(FOptions.From);
+    } catch (const EStopRun&) {
+        // QUIT or EXIT: the transaction has been ended as the command says.
+    } catch (const ECommandFailed&) {
+        escaped = true;  // reported already
     } catch (const EDbError& e) {
         escaped = true;
         ++FFailed;
@@ -366,7 +858,7 @@ TExitStatus TScriptJob::Execute()
     // End the transaction on the connection we gave: keep the work of a run
     // that ended normally, as isql does at the end of its input; drop the
     // uncommitted work of a run that a failure stopped.
-    const bool stopped = escaped || (FFailed > 0 && !FOptions.ContinueOnError);
+    const bool stopped = escaped || (FFailed > 0 && !FContinue);
     if (database && database->Connected()) {
         TTransaction* transaction = runner.EffectiveTransaction();
         if (transaction != nullptr && transaction->Active()) {

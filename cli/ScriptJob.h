@@ -5,11 +5,14 @@
 // the run ended and prints the summary.
 
 #include "cli/Options.h"
+#include "cli/OutputSink.h"
 #include "cli/ProgressBar.h"
+#include "cli/ResultPrinter.h"
 #include "cli/ScriptSource.h"
 #include "cli/SecretMasker.h"
 #include "scripter/StatementModel.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -18,6 +21,7 @@
 
 class TScriptRunner;
 class TLineList;
+class TQuery;
 
 enum class TExitStatus : std::uint8_t {
     esOk = 0,            // every statement ran
@@ -56,6 +60,21 @@ private:
     TExitStatus Execute();
     void OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t statementNo,
                   const TStatementDesc& desc, TLineList* statement);
+    void OnAfter(TScriptRunner* sender);
+    // isql's own commands (SET LIST, SHOW, QUIT ...): true when the statement
+    // is one and has been carried out here; the runner then skips it.
+    bool IsqlCommand(TScriptRunner* sender, const TStatementDesc& desc);
+    // SET PLANONLY: prepares a statement the server would run, without running it.
+    void PrepareOnly(TScriptRunner* sender, const TStatementDesc& desc, TLineList* statement);
+    void PrintPlan(TQuery& query);
+    void Show(TScriptRunner* sender, const std::vector<std::string>& upper, const std::vector<std::string>& text,
+              const std::vector<bool>& quoted);
+    // A failure found by fbscript itself (an isql command, SHOW): counted and
+    // reported like a failed statement; stops the run unless it goes on after
+    // failures.
+    void CommandFailed(const std::string& message);
+    void ApplyQuerySettings(TScriptRunner* sender);
+    TOutputSink& Results() { return FCommandSink ? *FCommandSink : FOptionSink ? *FOptionSink : *FOutSink; }
     void OnError(TScriptRunner* sender, std::int32_t sqlCode, const std::string& msg, bool& doRollBack,
                  bool& stop);
     void ReportFailure(const std::string& what, const std::string& message);
@@ -65,6 +84,17 @@ private:
     TOptions FOptions;
     std::FILE* FOut;
     std::FILE* FErr;
+    std::unique_ptr<TOutputSink> FOutSink, FErrSink;
+    std::unique_ptr<TOutputSink> FOptionSink;   // -o FILE
+    std::unique_ptr<TOutputSink> FCommandSink;  // the script's OUTPUT FILE
+    TPrintSettings FPrint;
+    bool FEcho = false;
+    bool FContinue = false;  // --continue-on-error, SET BAIL OFF
+    bool FCount = false;     // SET COUNT
+    bool FPlanOnly = false;  // SET PLANONLY
+    bool FPlan = false;      // SET PLAN
+    bool FStats = false;     // SET STATS
+    std::chrono::steady_clock::time_point FStatementStart;
     TSecretMasker FMasker;
     std::unique_ptr<TProgressBar> FProgress;
     bool FStream = false;

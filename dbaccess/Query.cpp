@@ -559,7 +559,7 @@ void TQuery::ExecQuery()
 {
     Close();
     TDatabase& database = DatabaseToExecute();
-    if (FImmediate) {
+    if (FImmediate && !FAlwaysPrepare) {
         ExecuteImmediate(database, FPreparedText);
         return;
     }
@@ -765,6 +765,199 @@ std::string TQuery::FieldAsString(int index) const
         return BlobText(index);
     default:
         return "(type " + std::to_string(v.sqltype & ~1) + ")";
+    }
+}
+
+TFieldDesc TQuery::FieldDesc(int index) const
+{
+    if (index < 0 || index >= FieldCount()) throw EDbClientError("Field index " + std::to_string(index) + " out of range.");
+    const XSQLVAR& v = FStatement->Out->sqlvar[index];
+    TFieldDesc d;
+    d.Name = FieldName(index);
+    d.Relation.assign(v.relname, static_cast<size_t>(std::max<short>(v.relname_length, 0)));
+    d.SQLType = v.sqltype & ~1;
+    d.SubType = v.sqlsubtype;
+    d.Scale = v.sqlscale;
+    d.Length = v.sqllen;
+    d.Nullable = (v.sqltype & 1) != 0;
+    if (d.SQLType == SQL_TEXT || d.SQLType == SQL_VARYING) d.CharSet = v.sqlsubtype & 0xFF;
+    else if (d.SQLType == SQL_BLOB && v.sqlsubtype == 1) d.CharSet = v.sqlscale & 0xFF;
+    return d;
+}
+
+double TQuery::FieldAsDouble(int index) const
+{
+    if (FieldIsNull(index)) return 0;
+    const XSQLVAR& v = FStatement->Out->sqlvar[index];
+    switch (v.sqltype & ~1) {
+    case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, v.sqldata, sizeof x);
+        return x;
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double x;
+        std::memcpy(&x, v.sqldata, sizeof x);
+        return x;
+    }
+    default:
+        return std::strtod(FieldAsString(index).c_str(), nullptr);
+    }
+}
+
+std::int64_t TQuery::FieldAsInt64(int index) const
+{
+    if (FieldIsNull(index)) return 0;
+    const XSQLVAR& v = FStatement->Out->sqlvar[index];
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT: {
+        std::int16_t x;
+        std::memcpy(&x, v.sqldata, sizeof x);
+        return x;
+    }
+    case SQL_LONG: {
+        std::int32_t x;
+        std::memcpy(&x, v.sqldata, sizeof x);
+        return x;
+    }
+    case SQL_INT64: {
+        std::int64_t x;
+        std::memcpy(&x, v.sqldata, sizeof x);
+        return x;
+    }
+    default:
+        throw EDbClientError("Field " + FieldName(index) + " is not an integer.");
+    }
+}
+
+void TQuery::ReadBlob(int index, const std::function<void(std::string_view)>& onPiece) const
+{
+    if (index < 0 || index >= FieldCount()) throw EDbClientError("Field index " + std::to_string(index) + " out of range.");
+    if (FieldIsNull(index)) return;
+    const XSQLVAR& v = FStatement->Out->sqlvar[index];
+    if ((v.sqltype & ~1) != SQL_BLOB) {
+        onPiece(FieldAsString(index));
+        return;
+    }
+    TDatabase& database = *FStatement->Database;
+    TClientLibrary& lib = database.Library();
+    if (!FTransaction || !FTransaction->Active()) throw EDbClientError("Transaction is not active.");
+    ISC_QUAD id;
+    std::memcpy(&id, v.sqldata, sizeof id);
+    TStatusVector status{};
+    TIscHandle db = static_cast<TIscHandle>(database.Handle());
+    TIscHandle tr = static_cast<TIscHandle>(FTransaction->Handle());
+    TIscHandle blob{};
+    lib.isc_open_blob2(status.data(), &db, &tr, &blob, &id, 0, nullptr);
+    if (StatusFailed(status)) RaiseStatusError(lib, status, this);
+    // The blob is closed on every way out, also when onPiece throws.
+    struct TCloser {
+        TClientLibrary& Lib;
+        TIscHandle& Blob;
+        ~TCloser()
+        {
+            if (Blob) {
+                TStatusVector ignored{};
+                Lib.isc_close_blob(ignored.data(), &Blob);
+            }
+        }
+    } closer{lib, blob};
+    char buffer[32 * 1024];
+    for (;;) {
+        unsigned short got = 0;
+        const TIscStatus rc = lib.isc_get_segment(status.data(), &blob, &got, sizeof buffer, buffer);
+        if (rc == isc_segstr_eof) break;
+        if (rc != 0 && rc != isc_segment) RaiseStatusError(lib, status, this);
+        onPiece(std::string_view(buffer, got));
+    }
+    lib.isc_close_blob(status.data(), &blob);
+    if (StatusFailed(status)) RaiseStatusError(lib, status, this);
+}
+
+void TQuery::PrepareOnly()
+{
+    Close();
+    TDatabase& database = DatabaseToExecute();
+    Prepare(database);
+}
+
+std::string TQuery::Plan() const
+{
+    if (!FStatement || !FStatement->Prepared) return {};
+    TStatement& st = *FStatement;
+    TClientLibrary& lib = st.Database->Library();
+    const char item = isc_info_sql_get_plan;
+    for (size_t size = 4096; size <= 1024 * 1024; size *= 4) {
+        std::string reply(size, '\0');
+        TStatusVector status{};
+        lib.isc_dsql_sql_info(status.data(), &st.Handle, 1, &item, static_cast<short>(std::min<size_t>(size, 32767)),
+                              reply.data());
+        if (StatusFailed(status)) RaiseStatusError(lib, status, this);
+        if (reply[0] == isc_info_truncated) {
+            if (size >= 32767) return {};
+            continue;
+        }
+        if (reply[0] != isc_info_sql_get_plan) return {};
+        const size_t len = static_cast<size_t>(ReadInfoInteger(reply.data() + 1, 2)) & 0xFFFF;
+        std::string plan = reply.substr(3, std::min(len, reply.size() - 3));
+        while (!plan.empty() && (plan.front() == '\n' || plan.front() == '\r')) plan.erase(0, 1);
+        return plan;
+    }
+    return {};
+}
+
+std::int64_t TQuery::RowsAffected() const
+{
+    if (!FStatement || !FStatement->Prepared) return -1;
+    TStatement& st = *FStatement;
+    TClientLibrary& lib = st.Database->Library();
+    const char item = isc_info_sql_records;
+    char reply[128] = {};
+    TStatusVector status{};
+    lib.isc_dsql_sql_info(status.data(), &st.Handle, 1, &item, sizeof reply, reply);
+    if (StatusFailed(status)) RaiseStatusError(lib, status, this);
+    if (reply[0] != isc_info_sql_records) return -1;
+    const size_t total = static_cast<size_t>(ReadInfoInteger(reply + 1, 2)) & 0xFFFF;
+    std::int64_t inserted = 0, updated = 0, deleted = 0, selected = 0;
+    for (size_t pos = 3; pos + 3 <= std::min(total + 3, sizeof reply);) {
+        const char code = reply[pos];
+        if (code == isc_info_end) break;
+        const int len = static_cast<int>(ReadInfoInteger(reply + pos + 1, 2));
+        if (pos + 3 + static_cast<size_t>(len) > sizeof reply) break;
+        const std::int64_t n = ReadInfoInteger(reply + pos + 3, len);
+        switch (code) {
+        case isc_info_req_insert_count: inserted = n; break;
+        case isc_info_req_update_count: updated = n; break;
+        case isc_info_req_delete_count: deleted = n; break;
+        case isc_info_req_select_count: selected = n; break;
+        default: break;
+        }
+        pos += 3 + static_cast<size_t>(len);
+    }
+    switch (st.Type) {
+    case isc_info_sql_stmt_insert: return inserted;
+    case isc_info_sql_stmt_update: return updated;
+    case isc_info_sql_stmt_delete: return deleted;
+    case isc_info_sql_stmt_select:
+    case isc_info_sql_stmt_select_for_upd: return selected;
+    default: return inserted + updated + deleted;
+    }
+}
+
+bool TQuery::IsDML() const
+{
+    if (!FStatement || !FStatement->Prepared) return false;
+    switch (FStatement->Type) {
+    case isc_info_sql_stmt_select:
+    case isc_info_sql_stmt_select_for_upd:
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+    case isc_info_sql_stmt_exec_procedure:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "dbaccess/Transaction.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,18 @@
 inline constexpr int kSqlTypeText = 452;
 inline constexpr int kSqlTypeVarying = 448;
 inline constexpr int kSqlTypeBlob = 520;
+
+// What the server says of one output column.
+struct TFieldDesc {
+    std::string Name;      // alias, or the column's own name
+    std::string Relation;  // the table it comes from; empty for expressions
+    int SQLType = 0;       // without the nullable bit (SQL_TEXT = 452 ...)
+    int SubType = 0;       // blob sub-type; for text the character set in the low byte
+    int Scale = 0;         // exact numerics: digits after the point, negative
+    int Length = 0;        // bytes
+    int CharSet = 0;       // text and text blobs: the character set id the bytes are in
+    bool Nullable = false;
+};
 
 struct TParamValue {
     std::string Name;     // as written; unquoted names in upper case
@@ -65,6 +78,35 @@ public:
     bool FieldIsNull(int index) const;
     std::string FieldAsString(int index) const;  // blobs read whole, numbers as text
 
+    // Column descriptions of the prepared statement (FieldCount of them).
+    TFieldDesc FieldDesc(int index) const;
+    // The value of a FLOAT or DOUBLE PRECISION column, unrounded.
+    double FieldAsDouble(int index) const;
+    // The raw integer of SMALLINT, INTEGER, BIGINT and exact numerics (its
+    // scale is in FieldDesc).
+    std::int64_t FieldAsInt64(int index) const;
+    // Reads the blob of a blob column piece by piece; `onPiece` gets each
+    // piece's bytes in order. Nothing is held beyond one piece.
+    void ReadBlob(int index, const std::function<void(std::string_view)>& onPiece) const;
+
+    // Prepares the current text in Transaction without executing it (the
+    // server checks and plans it); statements that run without preparing are
+    // prepared too.
+    void PrepareOnly();
+    // The plan of the prepared statement, as the server writes it; empty when
+    // it has none (data definition, a statement executed without preparing).
+    std::string Plan() const;
+    // Rows the last execution inserted, updated, deleted or selected, from the
+    // server's record counts; -1 when the statement was not prepared.
+    std::int64_t RowsAffected() const;
+    // Whether the last prepared statement is a data-manipulation statement
+    // (INSERT, UPDATE, DELETE, MERGE, EXECUTE PROCEDURE, SELECT).
+    bool IsDML() const;
+    // Always prepare, never use the one-trip execution: plans and record
+    // counts are then available for every statement. Off by default.
+    bool AlwaysPrepare() const { return FAlwaysPrepare; }
+    void SetAlwaysPrepare(bool value) { FAlwaysPrepare = value; }
+
     // Executes the texts in order in Transaction (Firebird has no batch call
     // for immediate statements); the first failure raises the database error.
     void ExecuteBatch(const std::vector<std::string>& texts);
@@ -103,6 +145,7 @@ private:
     bool FIsDDL = false;
     bool FImmediate = false;  // no parameters and no rows: execute without preparing
     bool FOpen = false;
+    bool FAlwaysPrepare = false;
     std::unique_ptr<TStatement> FStatement;
 
 protected:

@@ -1,0 +1,312 @@
+// fbscript's rows and isql's commands, run as a user runs them: the real
+// binary against embedded databases, values compared with isql's.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CliSupport.h"
+
+using namespace clitest;
+
+namespace {
+
+// One row of every Firebird 3 type, and a row of NULLs.
+const char* const kAllTypes =
+    "CREATE TABLE T (ID INTEGER, SM SMALLINT, BIG BIGINT, N2 NUMERIC(4,2), N9 NUMERIC(9,3), N18 NUMERIC(18,4),\n"
+    "  D10 DECIMAL(10,1), FL FLOAT, DP DOUBLE PRECISION, DT DATE, TM TIME, TS TIMESTAMP, B BOOLEAN,\n"
+    "  C CHAR(4), V VARCHAR(10), U VARCHAR(6) CHARACTER SET UTF8, L1 VARCHAR(6) CHARACTER SET ISO8859_1,\n"
+    "  W VARCHAR(6) CHARACTER SET WIN1252, OC CHAR(3) CHARACTER SET OCTETS, TB BLOB SUB_TYPE 1,\n"
+    "  BB BLOB SUB_TYPE 0, AR INTEGER[3]);\n"
+    "INSERT INTO T VALUES (1, -32768, 9223372036854775807, -0.05, 123456.789, -922337203685477.5808,\n"
+    "  123456789.5, 2.5, 0.1, '2024-02-29', '23:59:59.9999', '1858-11-17 00:00:00.0001', TRUE,\n"
+    "  'ab', 'x,\"y\"', _UTF8 'ção€', _UTF8 'ÿé', _UTF8 'a€', x'610062', 'line1' || ascii_char(10) || 'line2',\n"
+    "  x'00FF10', NULL);\n"
+    "INSERT INTO T (ID) VALUES (2);\n"
+    "COMMIT;\n";
+
+class FbscriptResults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dir = testenv::NewDataDir("cliresults");
+        Db = Dir + "/t.fdb";
+        CreateDatabase(Db);
+    }
+    std::string Script(const std::string& name, const std::string& text)
+    {
+        WriteFile(Dir + "/" + name, text);
+        return name;
+    }
+    TRun RunOnDb(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"-d", Db, "-u", "SYSDBA", "-p", "masterkey", "--charset", "UTF8"});
+        return Fbscript(Dir, args);
+    }
+    std::string Rows(const std::string& sql) { return Query(Db, sql); }
+    void MakeTable()
+    {
+        const TRun run = RunOnDb({Script("types.sql", kAllTypes)});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+    }
+    // isql's SET LIST output of `sql` on the test database.
+    std::string Isql(const std::string& sql)
+    {
+        Script("isql.sql", "SET LIST ON;\n" + sql + "\n");
+        const std::string cmd = "cd " + Quote(Dir) + " && ISC_USER=SYSDBA ISC_PASSWORD=masterkey isql-fb -q -ch UTF8 " +
+                                Quote(Db) + " -i isql.sql >isql.out 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(Dir + "/isql.out");
+        return ReadFile(Dir + "/isql.out");
+    }
+    std::string Dir, Db;
+};
+
+// "NAME   value" lines of a list layout, first row only.
+std::map<std::string, std::string> ListValues(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    TLineList lines;
+    lines.SetText(text);
+    bool started = false;
+    for (const std::string& line : lines) {
+        if (line.empty()) {
+            if (started) break;
+            continue;
+        }
+        if (line.size() < 32 || line[0] == ' ') continue;
+        started = true;
+        std::string name = line.substr(0, 32);
+        name.erase(name.find_last_not_of(' ') + 1);
+        values[name] = line.substr(32);
+    }
+    return values;
+}
+
+TEST_F(FbscriptResults, ListValuesMatchIsqlForEveryType)
+{
+    MakeTable();
+    const std::string sql = "SELECT ID, SM, BIG, N2, N9, N18, D10, FL, DP, DT, TM, TS, C, V, U, L1, W, OC FROM T "
+                            "WHERE ID = 1;";
+    const TRun run = RunOnDb({"--format", "list", Script("q.sql", sql)});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto ours = ListValues(run.Out);
+    const auto theirs = ListValues(Isql(sql));
+    ASSERT_EQ(ours.size(), 18u) << run.Out;
+    for (const auto& [name, value] : theirs) {
+        ASSERT_TRUE(ours.count(name)) << name;
+        std::string mine = ours.at(name), isql = value;
+        if (name == "FL" || name == "DP") {  // isql pads floating point with zeros
+            EXPECT_DOUBLE_EQ(std::strtod(mine.c_str(), nullptr), std::strtod(isql.c_str(), nullptr)) << name;
+            continue;
+        }
+        if (name == "OC") {  // hex, in either letter case
+            for (char& c : isql) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(mine, isql) << name;
+    }
+    EXPECT_EQ(ours.at("FL"), "2.5");
+    EXPECT_EQ(ours.at("DP"), "0.1");
+    EXPECT_EQ(ours.at("U"), "ção€");
+    EXPECT_EQ(ours.at("L1"), "ÿé");
+    EXPECT_EQ(ours.at("W"), "a€");
+}
+
+TEST_F(FbscriptResults, PrintsEveryTypeInEachFormat)
+{
+    MakeTable();
+    const std::string sql = "SELECT ID, BIG, N18, FL, DP, DT, TM, TS, B, V, U, OC, TB, BB, AR FROM T ORDER BY ID;";
+
+    TRun run = RunOnDb({"--format", "json", Script("q.sql", sql)});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "{\"ID\":1,\"BIG\":\"9223372036854775807\",\"N18\":\"-922337203685477.5808\",\"FL\":2.5,\"DP\":0.1,"
+              "\"DT\":\"2024-02-29\",\"TM\":\"23:59:59.9999\",\"TS\":\"1858-11-17T00:00:00.0001\",\"B\":true,"
+              "\"V\":\"x,\\\"y\\\"\",\"U\":\"ção€\",\"OC\":\"YQBi\",\"TB\":\"line1\\nline2\",\"BB\":\"AP8Q\","
+              "\"AR\":null}\n"
+              "{\"ID\":2,\"BIG\":null,\"N18\":null,\"FL\":null,\"DP\":null,\"DT\":null,\"TM\":null,\"TS\":null,"
+              "\"B\":null,\"V\":null,\"U\":null,\"OC\":null,\"TB\":null,\"BB\":null,\"AR\":null}\n");
+
+    run = RunOnDb({"--format", "csv", "q.sql"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "ID,BIG,N18,FL,DP,DT,TM,TS,B,V,U,OC,TB,BB,AR\r\n"
+              "1,9223372036854775807,-922337203685477.5808,2.5,0.1,2024-02-29,23:59:59.9999,"
+              "1858-11-17 00:00:00.0001,TRUE,\"x,\"\"y\"\"\",ção€,610062,\"line1\nline2\",<blob sub_type 0>,\r\n"
+              "2,,,,,,,,,,,,,,\r\n");
+
+    run = RunOnDb({Script("t.sql", "SELECT ID, SM, V, U, B FROM T ORDER BY ID;")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "\n"
+              "         ID     SM V          U      B       \n"
+              "=========== ====== ========== ====== ======= \n"
+              "          1 -32768 x,\"y\"      ção€   <true>  \n"
+              "          2 <null> <null>     <null> <null>  \n"
+              "\n");
+}
+
+TEST_F(FbscriptResults, IsqlSettingsShapeTheOutput)
+{
+    MakeTable();
+    const TRun run = RunOnDb({Script("s.sql",
+                                     "SET HEADING OFF;\n"
+                                     "SELECT ID FROM T ORDER BY ID;\n"
+                                     "SET HEADING ON;\n"
+                                     "SET WIDTH V 3;\n"
+                                     "SELECT V FROM T WHERE ID = 1;\n"
+                                     "SET BLOB ALL;\n"
+                                     "SET LIST ON;\n"
+                                     "SELECT BB FROM T WHERE ID = 1;\n"
+                                     "SET BLOB OFF;\n"
+                                     "SELECT TB FROM T WHERE ID = 1;\n"
+                                     "SET LIST OFF;\n"
+                                     "SET COUNT ON;\n"
+                                     "UPDATE T SET SM = 1;\n"
+                                     "DELETE FROM T WHERE ID = 5;\n"
+                                     "SET ECHO ON;\n"
+                                     "SELECT 1 AS ONE FROM RDB$DATABASE;\n")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "          1 \n          2 \n\n"
+              "\nV   \n=== \nx,\" \n\n"
+              "\nBB                              00FF10\n\n"
+              "\nTB                              <blob sub_type 1>\n\n"
+              "Records affected: 2\n"
+              "Records affected: 0\n"
+              "SELECT 1 AS ONE FROM RDB$DATABASE\n"
+              "\n        ONE \n=========== \n          1 \n\nRecords affected: 1\n");
+}
+
+TEST_F(FbscriptResults, RowsGoToTheOutputFileAndQuietKeepsThem)
+{
+    MakeTable();
+    TRun run = RunOnDb({"-q", "-o", "rows.txt", "--format", "csv", Script("q.sql", "SELECT ID FROM T ORDER BY ID;")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadFile(Dir + "/rows.txt"), "ID\r\n1\r\n2\r\n");
+
+    run = RunOnDb({"-q", "--format", "csv",
+                   Script("o.sql", "OUTPUT 'a b.txt';\nSELECT ID FROM T WHERE ID = 1;\nOUTPUT;\n"
+                                   "SELECT ID FROM T WHERE ID = 2;\n")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadFile(Dir + "/a b.txt"), "ID\r\n1\r\n");
+    EXPECT_EQ(run.Out, "ID\r\n2\r\n");
+}
+
+TEST_F(FbscriptResults, AFailureWhileFetchingIsTheStatementsFailure)
+{
+    MakeTable();
+    TRun run = RunOnDb({Script("f.sql", "INSERT INTO T (ID) VALUES (3);\nSELECT 1 / (ID - 2) FROM T ORDER BY ID;\n"
+                                        "INSERT INTO T (ID) VALUES (4);\n")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(Contains(run.Err, "f.sql:2: statement 2 (line 2) failed, SQLCODE -802")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "divide by zero")) << run.Err;
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM T"), "2");  // the run was rolled back
+
+    // Rows fetched to the end: a generator moved by every fetched row.
+    run = RunOnDb({Script("g.sql", "CREATE SEQUENCE G;\nSELECT NEXT VALUE FOR G FROM T;\n"
+                                   "SELECT GEN_ID(G, 0) FROM RDB$DATABASE;\n")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "GEN_ID \n==================== \n                   2 \n\n")) << run.Out;
+}
+
+TEST_F(FbscriptResults, PlanOnlyRunsNothingQuitRollsBackExitCommits)
+{
+    MakeTable();
+    TRun run = RunOnDb({Script("p.sql",
+                               "SET PLANONLY ON;\n"
+                               "DELETE FROM T;\n"
+                               "INSERT INTO T (ID) VALUES (7);\n"
+                               "DROP TABLE T;\n"
+                               "CREATE TABLE X (A INTEGER);\n"
+                               "COMMIT;\n"
+                               "SELECT ID FROM T WHERE ID = 1;\n")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "PLAN (T NATURAL)")) << run.Out;
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM T"), "2");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'X'"), "0");
+
+    run = RunOnDb({Script("q.sql", "SET PLANONLY ON;\nSELECT NOPE FROM T;\nDELETE FROM T;\n")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(Contains(run.Err, "q.sql:2: statement 2 (line 2) failed")) << run.Err;
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM T"), "2");
+
+    run = RunOnDb({Script("quit.sql", "INSERT INTO T (ID) VALUES (10);\nQUIT;\nINSERT INTO T (ID) VALUES (11);\n")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM T"), "2");
+
+    run = RunOnDb({Script("exit.sql", "INSERT INTO T (ID) VALUES (10);\nEXIT;\nINSERT INTO T (ID) VALUES (11);\n")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Rows("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,2,10");
+
+    run = RunOnDb({Script("plan.sql", "SET PLAN ON;\nSELECT ID FROM T WHERE ID = 1;\n")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "PLAN (T NATURAL)\n\n         ID \n")) << run.Out;
+}
+
+TEST_F(FbscriptResults, BailDecidesWhetherTheRunGoesOn)
+{
+    MakeTable();
+    TRun run = RunOnDb({Script("b.sql", "SET BAIL OFF;\nINSERT INTO NOPE VALUES (1);\nINSERT INTO T (ID) VALUES (3);\n"
+                                        "SET BAIL ON;\nINSERT INTO NOPE VALUES (1);\nINSERT INTO T (ID) VALUES (4);\n")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(Rows("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,2");  // stopped: rolled back
+
+    run = RunOnDb({"--continue-on-error",
+                   Script("c.sql", "INSERT INTO NOPE VALUES (1);\nINSERT INTO T (ID) VALUES (3);\n")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(Rows("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,2,3");
+}
+
+TEST_F(FbscriptResults, UnsupportedIsqlCommandsAreFailuresNamingTheCommand)
+{
+    struct TCase {
+        const char* Text;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"SET TIME ON;", "SET TIME is not supported by fbscript"},
+        {"SET TERMINATOR !;", "SET TERMINATOR is not supported by fbscript: write SET TERM"},
+        {"SET TRANSACTION READ ONLY;", "SET TRANSACTION is not supported by fbscript"},
+        {"BLOBDUMP 80:1 x.bin;", "BLOBDUMP is an isql command that fbscript does not support"},
+        {"SHOW GRANTS;", "SHOW GRANTS is not supported by fbscript"},
+        {"SET LIST MAYBE;", "SET LIST takes ON or OFF, not 'MAYBE'"},
+        {"SHOW TABLE NOPE;", "There is no table NOPE in this database"},
+    };
+    for (const TCase& c : cases) {
+        const TRun run = RunOnDb({Script("u.sql", std::string("SELECT 1 FROM RDB$DATABASE;\n\n") + c.Text + "\n")});
+        EXPECT_EQ(run.Status, 1) << c.Text;
+        EXPECT_TRUE(Contains(run.Err, "u.sql:3: statement 2 (line 3) failed:\n    " + std::string(c.Message)))
+            << c.Text << "\n" << run.Err;
+    }
+}
+
+TEST_F(FbscriptResults, ShowListsAndDescribesObjects)
+{
+    MakeTable();
+    const TRun run = RunOnDb({"--format", "csv", Script("show.sql",
+                               "CREATE VIEW VT AS SELECT ID FROM T;\n"
+                               "CREATE SEQUENCE S1;\n"
+                               "CREATE EXCEPTION E1 'oops';\n"
+                               "CREATE INDEX IX_T ON T (ID, SM);\n"
+                               "SET TERM ^;\n"
+                               "CREATE PROCEDURE P1 RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END^\n"
+                               "CREATE TRIGGER TR1 FOR T BEFORE INSERT AS BEGIN END^\n"
+                               "SET TERM ;^\n"
+                               "SHOW TABLES;\nSHOW VIEWS;\nSHOW SEQUENCES;\nSHOW EXCEPTIONS;\nSHOW INDEXES T;\n"
+                               "SHOW PROCEDURES;\nSHOW TRIGGERS;\nSHOW DOMAINS;\nSHOW ROLES;\nSHOW FUNCTIONS;\n"
+                               "SHOW TABLE T;\nSHOW VIEW VT;\nSHOW PROCEDURE P1;\nSHOW TRIGGER TR1;\n")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    for (const char* part : {"Tables\r\nT\r\n", "Views\r\nVT\r\n", "Generator\r\nS1\r\n", "E1,oops\r\n",
+                             "IX_T,T,,ACTIVE,\"ID, SM\"\r\n", "Procedures\r\nP1\r\n", "TR1,T,0,ACTIVE\r\n",
+                             "There are no domains in this database\n", "There are no roles in this database\n",
+                             "N18,\"NUMERIC(18,4)\",Nullable,,\r\n", "U,VARCHAR(6) CHARACTER SET UTF8,Nullable,,\r\n",
+                             "Column,Type,Null,Domain,Default\r\nID,INTEGER,Nullable,,\r\nSource\r\nSELECT ID FROM T\r\n",
+                             "P1,BEGIN X = 1; SUSPEND; END", "TR1,T,0,ACTIVE,AS BEGIN END"})
+        EXPECT_TRUE(Contains(run.Out, part)) << part << "\n" << run.Out;
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+# fbscript printing rows and carrying out isql's commands: the real binary
+# against embedded databases, compared with isql where both print.
+restaurol_add_test(cli_results_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FbscriptResultsTest.cpp
+  LIBS restaurol_dbaccess)
+target_compile_definitions(cli_results_tests PRIVATE FBSCRIPT_PATH="$<TARGET_FILE:fbscript>")
+add_dependencies(cli_results_tests fbscript)
