@@ -116,6 +116,27 @@ std::string TextAfterFirstWord(const TLineList& statement)
     return text;
 }
 
+// A statement of a file read line by line that the end of the file closed:
+// nothing but blanks follows its end in the buffer (a terminator follows a
+// terminated one directly, or stands in column 1 of a later line).
+bool Unterminated(const TLineList& lines, const TStatementDesc& desc)
+{
+    const std::int32_t count = lines.Count();
+    std::int32_t line = desc.EndPos.Line;
+    size_t from = desc.EndPos.Col;
+    if (desc.EndPos.Col == 0) {
+        line = count - 1;
+        from = std::string::npos;
+    }
+    for (; line >= 0 && line < count; ++line, from = 0) {
+        const std::string& text = lines[line];
+        if (from == std::string::npos) continue;
+        for (size_t i = from; i < text.size(); ++i)
+            if (static_cast<unsigned char>(text[i]) > ' ') return false;
+    }
+    return true;
+}
+
 bool IsGenericKind(TStatementKind kind)
 {
     switch (kind) {
@@ -284,6 +305,29 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
         }
     }
 
+    if (current.FileRun && lines != nullptr && Unterminated(*lines, desc)) {
+        // The end of a file read line by line, inside a statement: it does
+        // not run, and the run ends as a failure.
+        sender->SetSkipStatement(true);
+        if (top) FLastTopNumber = FCurrent.Number;
+        ++FRun;
+        CommandFailed("line " + std::to_string(FCurrent.Line) + ": the script ends inside statement " +
+                      std::to_string(FCurrent.Number) + ": add the terminator");
+        throw ECommandFailed("unterminated statement");
+    }
+    if (top && FStream && FStreamInfo.Size >= 0 && FOptions.ScriptFile != "-") {
+        std::int64_t size = -1;
+        try {
+            size = ScriptFileSize(FOptions.ScriptFile);
+        } catch (const Exception&) {
+        }
+        if (size >= 0 && size != FStreamInfo.Size) {
+            sender->SetSkipStatement(true);
+            CommandFailed("the script file changed size while it ran (" + std::to_string(FStreamInfo.Size) +
+                          " bytes at the start, " + std::to_string(size) + " now): the run stops");
+            throw ECommandFailed("file changed");
+        }
+    }
     if (top && FStream && current.Count < FOptions.From) {
         sender->SetSkipStatement(true);
         ++FSkipped;
@@ -373,7 +417,20 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
             }
         }
     }
-    if (FStats) FStatementStart = std::chrono::steady_clock::now();
+    if (FStats && IsGenericKind(desc.Kind)) {
+        FStartReads = FStartWrites = FStartFetches = -1;
+        TDatabase* db = sender->Database();
+        if (db != nullptr && db->Connected()) {
+            try {
+                const TDatabase::TPageCounters c = db->PageCounters();
+                FStartReads = c.Reads;
+                FStartWrites = c.Writes;
+                FStartFetches = c.Fetches;
+            } catch (const EDbError&) {
+            }
+        }
+        FStatementStart = std::chrono::steady_clock::now();
+    }
 }
 
 void TScriptJob::PrintPlan(TQuery& query)
@@ -671,7 +728,15 @@ void TScriptJob::OnAfter(TScriptRunner* sender)
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - FStatementStart).count();
         char buf[64];
         std::snprintf(buf, sizeof buf, "Elapsed time = %.3f sec\n", ms / 1000.0);
-        Results().Write(buf);
+        std::string text = buf;
+        TDatabase* db = sender->Database();
+        if (FStartReads >= 0 && db != nullptr && db->Connected()) {
+            const TDatabase::TPageCounters c = db->PageCounters();
+            text += "Reads = " + std::to_string(c.Reads - FStartReads) + "\nWrites = " +
+                    std::to_string(c.Writes - FStartWrites) + "\nFetches = " +
+                    std::to_string(c.Fetches - FStartFetches) + "\n";
+        }
+        Results().Write(text);
         Results().Flush();
     }
 }
@@ -752,6 +817,21 @@ TExitStatus TScriptJob::Execute()
             return TExitStatus::esBadInput;
         }
         FTotal = runner.StatementCount();
+        // A last statement without its terminator is refused before anything
+        // runs, as isql refuses it: a file cut short ("DELETE FROM T WHERE ID =
+        // 5;" become "DELETE FROM T W") must not run half a statement.
+        if (FTotal > 0) {
+            TScriptMap open;
+            std::string terminator = FOptions.Terminator;
+            runner.Parser().ParseScript(runner.Script(), terminator, open, false);
+            runner.Parser().SetScriptLines(&runner.Script());
+            if (!open.empty() && open.back().EndPos.Col == 0) {
+                Message("fbscript: " + ScriptName() + ": line " + std::to_string(open.back().StartPos.Line + 1) +
+                        ": the script ends inside statement " + std::to_string(open.size()) +
+                        ": add the terminator");
+                return TExitStatus::esBadInput;
+            }
+        }
         if (FTotal == 0) {
             Message("fbscript: " + ScriptName() + ": the script holds no statements");
             return TExitStatus::esBadInput;
@@ -858,6 +938,21 @@ TExitStatus TScriptJob::Execute()
     // End the transaction on the connection we gave: keep the work of a run
     // that ended normally, as isql does at the end of its input; drop the
     // uncommitted work of a run that a failure stopped.
+    if (FStream && !escaped && FStreamInfo.Size >= 0 && FOptions.ScriptFile != "-") {
+        // Whatever the file holds now is not what ran: its work is not kept.
+        std::int64_t size = -1;
+        try {
+            size = ScriptFileSize(FOptions.ScriptFile);
+        } catch (const Exception&) {
+        }
+        if (size != FStreamInfo.Size) {
+            escaped = true;
+            FCurrent.Valid = false;
+            CommandFailed("the script file changed size while it ran (" + std::to_string(FStreamInfo.Size) +
+                          " bytes at the start, " + (size < 0 ? std::string("gone") : std::to_string(size)) +
+                          " at the end)");
+        }
+    }
     const bool stopped = escaped || (FFailed > 0 && !FContinue);
     if (database && database->Connected()) {
         TTransaction* transaction = runner.EffectiveTransaction();

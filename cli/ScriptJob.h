@@ -95,6 +95,7 @@ private:
     bool FPlan = false;      // SET PLAN
     bool FStats = false;     // SET STATS
     std::chrono::steady_clock::time_point FStatementStart;
+    std::int64_t FStartReads = 0, FStartWrites = 0, FStartFetches = 0;
     TSecretMasker FMasker;
     std::unique_ptr<TProgressBar> FProgress;
     bool FStream = false;

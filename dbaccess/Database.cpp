@@ -404,6 +404,16 @@ bool TDatabase::ForcedWrites()
     return InfoItem(static_cast<char>(isc_info_forced_writes), data) && InfoNumber(data) != 0;
 }
 
+TDatabase::TPageCounters TDatabase::PageCounters()
+{
+    TPageCounters counters;
+    std::string data;
+    if (InfoItem(static_cast<char>(isc_info_reads), data)) counters.Reads = InfoNumber(data);
+    if (InfoItem(static_cast<char>(isc_info_writes), data)) counters.Writes = InfoNumber(data);
+    if (InfoItem(static_cast<char>(isc_info_fetches), data)) counters.Fetches = InfoNumber(data);
+    return counters;
+}
+
 void TDatabase::Notification(TComponent* component, TOperation operation)
 {
     if (operation == TOperation::opRemove && component) {

@@ -99,6 +99,11 @@ public:
     int AttachmentCharSet();            // frb_info_att_charset; 0 = NONE
     std::string ServerVersion();        // isc_info_version text
     bool ForcedWrites();                // from the database header
+    // Page reads, page writes and page fetches of this attachment so far.
+    struct TPageCounters {
+        std::int64_t Reads = 0, Writes = 0, Fetches = 0;
+    };
+    TPageCounters PageCounters();
 
     // The transactions whose DefaultDatabase is this connection.
     const std::vector<TTransaction*>& Transactions() const { return FTransactions; }

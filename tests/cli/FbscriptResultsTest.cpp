@@ -310,3 +310,68 @@ TEST_F(FbscriptResults, ShowListsAndDescribesObjects)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FbscriptResults, AScriptEndingInsideAStatementRunsNothingOfIt)
+{
+    MakeTable();
+    // Whole mode: refused before anything runs.
+    Script("cut.sql", "INSERT INTO T (ID) VALUES (3);\nDELETE FROM T W");
+    TRun run = RunOnDb({"cut.sql"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(Contains(run.Err, "cut.sql: line 2: the script ends inside statement 2: add the terminator"))
+        << run.Err;
+    EXPECT_EQ(Rows("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,2");
+
+    // Streamed: the statements before it ran, the run fails and its work is
+    // rolled back.
+    run = RunOnDb({"--stream", "cut.sql"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(Contains(run.Err, "line 2: the script ends inside statement 2: add the terminator")) << run.Err;
+    EXPECT_EQ(Rows("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,2");
+
+    // A terminator alone in column 1 after an empty line does end a statement.
+    Script("col1.sql", "INSERT INTO T (ID) VALUES (3)\n\n;\n-- the end\n");
+    for (const char* mode : {"--stream", "--quiet"}) {
+        run = RunOnDb({mode, "col1.sql"});
+        EXPECT_EQ(run.Status, 0) << mode << run.Err;
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM T WHERE ID = 3"), "2");
+}
+
+TEST_F(FbscriptResults, AStreamedFileThatChangesSizeStopsTheRun)
+{
+    MakeTable();
+    // The first statement keeps the server busy while the file grows.
+    Script("grow.sql",
+           "INSERT INTO T (ID) VALUES (3);\n"
+           "SET TERM ^;\n"
+           "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000000) DO I = I + 1; END^\n"
+           "SET TERM ;^\n"
+           "COMMIT;\n"
+           "INSERT INTO T (ID) VALUES (4);\n");
+    const std::string cmd = "cd " + Quote(Dir) + " && (sleep 0.3; echo '-- more' >> grow.sql) & cd " + Quote(Dir) +
+                            " && " + Quote(FBSCRIPT_PATH) + " --stream -d " + Quote(Db) +
+                            " -u SYSDBA -p masterkey grow.sql >out.txt 2>err.txt; echo $? >rc.txt; wait";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadFile(Dir + "/rc.txt"), "1\n") << ReadFile(Dir + "/err.txt");
+    EXPECT_TRUE(Contains(ReadFile(Dir + "/err.txt"), "the script file changed size while it ran"))
+        << ReadFile(Dir + "/err.txt");
+    // Nothing after the growth is kept (the COMMIT may have come before it).
+    const std::string rows = Rows("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)");
+    EXPECT_TRUE(rows == "1,2" || rows == "1,2,3") << rows;
+}
+
+TEST_F(FbscriptResults, StatsShowTimeAndPageCounts)
+{
+    MakeTable();
+    const TRun run = RunOnDb({"-q", Script("st.sql", "SET STATS ON;\nSELECT COUNT(*) FROM T;\nSET STATS OFF;\n"
+                                                     "SELECT COUNT(*) FROM T;\n")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "Elapsed time = ")) << run.Out;
+    EXPECT_TRUE(Contains(run.Out, "\nFetches = ")) << run.Out;
+    EXPECT_EQ(run.Out.find("Elapsed"), run.Out.rfind("Elapsed"));
+}
+
+}  // namespace
