@@ -294,6 +294,10 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
     else
         FCurrent.Line = line;
     FCurrent.Head.clear();
+    FCurrent.StartCol = desc.StartPos.Col;
+    FCurrent.Prefix.clear();
+    if (lines != nullptr && desc.StartPos.Col > 1 && desc.StartPos.Line < lines->Count())
+        FCurrent.Prefix = (*lines)[desc.StartPos.Line].substr(0, desc.StartPos.Col - 1u);
     FCurrent.LineCount = statement ? statement->Count() : 0;
     if (desc.Kind == TStatementKind::skInput) {
         FPendingInput = "INPUT file";
@@ -461,7 +465,7 @@ void TScriptJob::PrepareOnly(TScriptRunner* sender, const TStatementDesc& desc, 
         query.PrepareOnly();
     } catch (const EDbError& e) {
         ++FFailed;
-        ReportFailure("SQLCODE " + std::to_string(e.SQLCode), e.Message());
+        ReportFailure("SQLCODE " + std::to_string(e.SQLCode), e.Message(), PositionReport(e.Message(), statement));
         if (!FContinue) throw ECommandFailed(e.Message());
         return;
     }
@@ -741,7 +745,47 @@ void TScriptJob::OnAfter(TScriptRunner* sender)
     }
 }
 
-void TScriptJob::ReportFailure(const std::string& what, const std::string& message)
+std::string TScriptJob::PositionReport(const std::string& message, const TLineList* statement)
+{
+    if (!FCurrent.Valid || statement == nullptr) return {};
+    // The server's position inside the statement text: "At line L, column C".
+    const size_t at = message.rfind("At line ");
+    if (at == std::string::npos) return {};
+    long line = 0, column = 0;
+    if (std::sscanf(message.c_str() + at, "At line %ld, column %ld", &line, &column) != 2) return {};
+    if (line < 1 || line > statement->Count() || column < 1) return {};
+
+    std::vector<std::string> text(statement->Lines().begin(), statement->Lines().end());
+    const std::vector<std::string> masked = FMasker.MaskStatement(text);
+    std::string source = masked[static_cast<size_t>(line - 1)];
+    if (line == 1) {
+        const std::vector<std::string> prefix = FMasker.MaskStatement({FCurrent.Prefix});
+        source = (prefix.empty() ? std::string() : prefix.front()) + source;
+        column += FCurrent.StartCol - 1;
+    }
+    const std::int64_t fileLine = FCurrent.Line + line - 1;
+
+    // The message without its position line, on one line.
+    std::string summary;
+    for (const std::string& part : SplitLines(message)) {
+        if (part.rfind("At line ", 0) == 0) continue;
+        if (!summary.empty()) summary += ' ';
+        summary += part;
+    }
+    std::string out = FCurrent.File + ":" + std::to_string(fileLine) + ":" + std::to_string(column) +
+                      ": error: " + summary + "\n";
+    if (!FOptions.Quiet) {
+        out += source + "\n";
+        // Tabs stay tabs so that the caret lines up however they are shown.
+        std::string caret;
+        for (long i = 0; i + 1 < column; ++i)
+            caret += (static_cast<size_t>(i) < source.size() && source[static_cast<size_t>(i)] == '\t') ? '\t' : ' ';
+        out += caret + "^\n";
+    }
+    return out;
+}
+
+void TScriptJob::ReportFailure(const std::string& what, const std::string& message, const std::string& extra)
 {
     std::string text = "fbscript: ";
     if (FCurrent.Valid) {
@@ -760,11 +804,12 @@ void TScriptJob::ReportFailure(const std::string& what, const std::string& messa
             text += "  | ... (" + std::to_string(FCurrent.LineCount - static_cast<std::int32_t>(shown)) +
                     " more lines)\n";
     }
+    text += extra;
     Message(text);
 }
 
-void TScriptJob::OnError(TScriptRunner* sender, std::int32_t sqlCode, const std::string& msg,
-                         bool& doRollBack, bool& stop)
+void TScriptJob::OnError(TScriptRunner* sender, const TLineList* statement, std::int32_t sqlCode,
+                         const std::string& msg, bool& doRollBack, bool& stop)
 {
     ++FFailed;
     const bool connecting = FCurrent.Kind == TStatementKind::skConnect ||
@@ -773,7 +818,7 @@ void TScriptJob::OnError(TScriptRunner* sender, std::int32_t sqlCode, const std:
     const bool attached = db != nullptr && db->Connected();
     if (connecting || !attached) FNoConnection = true;
     std::string what = "SQLCODE " + std::to_string(sqlCode);
-    ReportFailure(what, msg);
+    ReportFailure(what, msg, PositionReport(msg, statement));
     if (!attached && !connecting && !FHasDatabaseOption && !FHintShown) {
         FHintShown = true;
         Message("fbscript: there is no connection: give -d DATABASE, or begin the script with CONNECT "
@@ -889,9 +934,9 @@ TExitStatus TScriptJob::Execute()
                                            const TStatementDesc& desc, TLineList* statement) {
         OnBefore(sender, line, no, desc, statement);
     };
-    runner.OnExecuteError = [this](TScriptRunner* sender, std::int32_t, std::int32_t, TLineList*,
+    runner.OnExecuteError = [this](TScriptRunner* sender, std::int32_t, std::int32_t, TLineList* statement,
                                    std::int32_t sqlCode, const std::string& msg, bool& doRollBack,
-                                   bool& stop) { OnError(sender, sqlCode, msg, doRollBack, stop); };
+                                   bool& stop) { OnError(sender, statement, sqlCode, msg, doRollBack, stop); };
 
     const bool tty = FBSCRIPT_ISATTY(2) != 0;
     if (tty && !FOptions.Quiet) {

@@ -54,6 +54,8 @@ private:
         TStatementKind Kind = TStatementKind::skUnknown;
         std::vector<std::string> Head;  // its first lines, passwords masked
         std::int32_t LineCount = 0;
+        std::uint16_t StartCol = 1;  // column of its first word in the file's line
+        std::string Prefix;          // that line's text before it
     };
 
     TExitStatus List();
@@ -75,9 +77,14 @@ private:
     void CommandFailed(const std::string& message);
     void ApplyQuerySettings(TScriptRunner* sender);
     TOutputSink& Results() { return FCommandSink ? *FCommandSink : FOptionSink ? *FOptionSink : *FOutSink; }
-    void OnError(TScriptRunner* sender, std::int32_t sqlCode, const std::string& msg, bool& doRollBack,
-                 bool& stop);
-    void ReportFailure(const std::string& what, const std::string& message);
+    void OnError(TScriptRunner* sender, const TLineList* statement, std::int32_t sqlCode, const std::string& msg,
+                 bool& doRollBack, bool& stop);
+    // `extra` follows the message (the compiler-style position and caret).
+    void ReportFailure(const std::string& what, const std::string& message, const std::string& extra = {});
+    // "FILE:LINE:COL: error: ..." with the file's line and a caret under the
+    // column, from the server's "At line L, column C" inside the statement;
+    // empty when the message names no position.
+    std::string PositionReport(const std::string& message, const TLineList* statement);
     void Message(const std::string& text);  // one or more lines on stderr, Windows-1252
     std::string ScriptName() const;
 

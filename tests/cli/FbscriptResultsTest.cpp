@@ -375,3 +375,40 @@ TEST_F(FbscriptResults, StatsShowTimeAndPageCounts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FbscriptResults, APositionedFailurePointsAtTheFileLineAndColumn)
+{
+    MakeTable();
+    // The statement starts on line 10 of the INPUT file; the server finds the
+    // fault on its line 3, after a tab.
+    Script("inc.sql",
+           "-- 1\n-- 2\n-- 3\n-- 4\n-- 5\n-- 6\n-- 7\nSELECT 1 FROM RDB$DATABASE;\n-- 9\n"
+           "SELECT ID,\n"
+           "  SM\n"
+           "\t  , NOPE FROM T;\n");
+    TRun run = RunOnDb({"-q", Script("main.sql", "SELECT 2 FROM RDB$DATABASE;\nINPUT 'inc.sql';\n")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(Contains(run.Err, "inc.sql:12:6: error: ")) << run.Err;
+    EXPECT_FALSE(Contains(run.Err, "\t  , NOPE FROM T\n")) << "quiet shows no statement text\n" << run.Err;
+
+    run = RunOnDb({"main.sql"});
+    EXPECT_TRUE(Contains(run.Err, "inc.sql:12:6: error: Column does not belong to referenced table. Dynamic SQL "
+                                  "Error. SQL error code = -206. Column unknown. NOPE.\n"
+                                  "\t  , NOPE FROM T\n"
+                                  "\t    ^\n"))
+        << run.Err;
+
+    // On the statement's first line, after another statement on that line;
+    // the same in a streamed run.
+    Script("one.sql", "SELECT 1 FROM RDB$DATABASE; SELECT NOPE FROM T;\n");
+    for (const char* mode : {"--echo", "--stream"}) {
+        run = RunOnDb({mode, "one.sql"});
+        EXPECT_TRUE(Contains(run.Err, "one.sql:1:36: error: ")) << mode << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "\nSELECT 1 FROM RDB$DATABASE; SELECT NOPE FROM T\n" + std::string(35, ' ') + "^\n"))
+            << mode << run.Err;
+    }
+}
+
+}  // namespace
