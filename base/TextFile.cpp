@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 
 #include <cerrno>
+#include <string>
 #include <sys/stat.h>
 
 TTextFileReader::TTextFileReader(const std::string& fileName) : FFileName(fileName), FBuffer(1 << 16)
@@ -46,7 +47,11 @@ bool TTextFileReader::ReadLine(std::string& line)
         line.append(begin, p);
         FConsumed += p - begin;
         FPos += static_cast<size_t>(p - begin);
+        if (line.size() > FMaxLineLength)
+            throw EInOutError(0, "line " + std::to_string(FLineNo + 1) + " is longer than " +
+                                     std::to_string(FMaxLineLength) + " characters");
         if (p < end) {
+            ++FLineNo;
             const char c = *p;
             ++FPos;
             ++FConsumed;
@@ -56,6 +61,9 @@ bool TTextFileReader::ReadLine(std::string& line)
             }
             return true;
         }
-        if (!Fill()) return true;  // last line without a line end
+        if (!Fill()) {
+            ++FLineNo;
+            return true;  // last line without a line end
+        }
     }
 }

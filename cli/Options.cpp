@@ -22,6 +22,7 @@ constexpr TOptionSpec kSpecs[] = {
     {nullptr, "--terminator", true}, {nullptr, "--stream", false}, {"-q", "--quiet", false},
     {nullptr, "--echo", false},   {nullptr, "--list", false},   {"-h", "--help", false},
     {nullptr, "--version", false}, {nullptr, "--format", true}, {"-o", "--output", true},
+    {nullptr, "--connect-timeout", true},
 };
 
 const TOptionSpec* FindSpec(const std::string& name)
@@ -142,6 +143,8 @@ TOptions ParseOptions(const std::vector<std::string>& args)
         } else if (name == "--format") {
             if (!ParseResultFormat(value, options.Format))
                 throw EUsageError("--format: '" + value + "' is not one of table, list, csv, json");
+        } else if (name == "--connect-timeout") {
+            options.ConnectTimeout = static_cast<int>(ParseInteger(name, value, 1, 3600));
         } else if (name == "--output") {
             if (value.empty()) throw EUsageError("--output needs a file name");
             options.OutputFile = value;
@@ -245,6 +248,8 @@ OPTIONS
                             exact numbers as strings, ISO 8601 dates, binary
                             data in base64)
     -o, --output FILE       write rows (and echoed statements) to FILE
+    --connect-timeout S     give up connecting with -d after S seconds
+                            (default 30)
     --list                  parse only, and print the statement map, one JSON
                             object a line: number, start and end (line 0-based,
                             column 1-based, 0 for none), kind, object, name
@@ -257,6 +262,8 @@ EXIT STATUS
     2   bad usage, or a script that cannot be read or parsed (a missing file,
         a folder, an empty file, a file with NUL bytes)
     3   no connection could be made
+    130 stopped by Ctrl-C, 143 stopped by SIGTERM: the statement under way
+        ended, uncommitted work of a -d run was rolled back
 
 ENVIRONMENT
     ISC_USER, ISC_PASSWORD   user and password when none is given

@@ -34,7 +34,8 @@ struct TOptions {
     bool Echo = false;
     bool List = false;
     TResultFormat Format = TResultFormat::rfTable;  // --format: how rows are printed
-    std::string OutputFile;                          // -o: rows go there instead of standard output
+    std::string OutputFile;
+    int ConnectTimeout = 30;                         // seconds, for the -d connection                          // -o: rows go there instead of standard output
     bool Help = false;
     bool Version = false;
 };

@@ -380,6 +380,7 @@ std::int64_t TResultPrinter::Print(TQuery& query)
     bool quoted = false;
     while (query.Next()) {
         ++rows;
+        if (OnRow) OnRow();
         if (FSettings.RowCount > 0 && rows > FSettings.RowCount) continue;  // fetched, not shown
         out.clear();
         switch (format) {

@@ -4,6 +4,7 @@
 // printed; column widths come from the column descriptions.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -47,6 +48,8 @@ public:
 
     // Column width in characters of the table layout.
     static int DisplayWidth(const TFieldDesc& desc);
+    // Called before each row is printed; may throw to stop the fetching.
+    std::function<void()> OnRow;
 
 private:
     std::string Value(TQuery& query, int index, const TFieldDesc& desc, bool forJson, bool& quoted);

@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/Convert.h"
 #include "base/Exception.h"
+#include "cli/Interrupt.h"
 #include "cli/StatementListing.h"
 #include "dbaccess/Database.h"
 #include "dbaccess/DbError.h"
@@ -10,6 +11,8 @@
 #include "scripter/ScriptParser.h"
 #include "scripter/ScriptRunner.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -54,6 +57,24 @@ class EStopRun : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Ctrl-C or SIGTERM.
+class EInterrupted : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Messages of the client library that mean the connection is gone.
+bool ConnectionLost(const std::string& message)
+{
+    static const char* const kSigns[] = {"CONNECTION LOST", "CONNECTION SHUTDOWN", "ERROR READING DATA FROM THE CONNECTION",
+                                         "ERROR WRITING DATA TO THE CONNECTION", "UNABLE TO COMPLETE NETWORK REQUEST",
+                                         "SHUTDOWN", "CONNECTION REJECTED BY REMOTE"};
+    const std::string upper = AsciiUpper(message);
+    for (const char* sign : kSigns)
+        if (upper.find(sign) != std::string::npos) return true;
+    return false;
+}
 
 // A failure fbscript found and reported itself, which stops the run.
 class ECommandFailed : public Exception {
@@ -261,6 +282,21 @@ TExitStatus TScriptJob::List()
     return TExitStatus::esOk;
 }
 
+void TScriptJob::CheckInterrupt()
+{
+    // An embedded engine, loaded with the first attachment, puts in its own
+    // handlers that shut it down at once: ours take them back.
+    if (StopSignal() == 0) InstallStopHandlers();
+    if (StopSignal() != 0) throw EInterrupted(StopSignal() == 2 ? "Ctrl-C" : "SIGTERM");
+}
+
+TResultPrinter TScriptJob::Printer()
+{
+    TResultPrinter printer(Results(), FPrint);
+    printer.OnRow = [this] { CheckInterrupt(); };
+    return printer;
+}
+
 void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t statementNo,
                           const TStatementDesc& desc, TLineList* statement)
 {
@@ -299,6 +335,8 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
     if (lines != nullptr && desc.StartPos.Col > 1 && desc.StartPos.Line < lines->Count())
         FCurrent.Prefix = (*lines)[desc.StartPos.Line].substr(0, desc.StartPos.Col - 1u);
     FCurrent.LineCount = statement ? statement->Count() : 0;
+    FInRows = false;
+    CheckInterrupt();
     if (desc.Kind == TStatementKind::skInput) {
         FPendingInput = "INPUT file";
         try {
@@ -693,7 +731,7 @@ void TScriptJob::Show(TScriptRunner* sender, const std::vector<std::string>& upp
         if (byName) query.SetParamString(0, name);
         query.ExecQuery();
         if (FProgress) FProgress->Clear();
-        TResultPrinter printer(Results(), FPrint);
+        TResultPrinter printer = Printer();
         rows = printer.Print(query);
         query.Close();
         if (rows > 0 && what == "VIEW") {
@@ -719,8 +757,10 @@ void TScriptJob::OnAfter(TScriptRunner* sender)
     std::int64_t rows = -1;
     if (query.Open()) {
         if (FProgress) FProgress->Clear();
-        TResultPrinter printer(Results(), FPrint);
+        TResultPrinter printer = Printer();
+        FInRows = true;
         rows = printer.Print(query);
+        FInRows = false;
     } else if (FCount && query.IsDML()) {
         rows = query.RowsAffected();
     }
@@ -796,7 +836,16 @@ void TScriptJob::ReportFailure(const std::string& what, const std::string& messa
     }
     if (!what.empty()) text += ", " + what;
     text += ":\n";
-    for (const std::string& line : SplitLines(message)) text += "    " + line + "\n";
+    // The access layer's text for the SQL code often says again what the
+    // server's own message says ("Deadlock." twice): each line once.
+    std::vector<std::string> seen;
+    for (const std::string& line : SplitLines(message)) {
+        std::string key = AsciiUpper(line);
+        while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(key);
+        text += "    " + line + "\n";
+    }
     if (!FOptions.Quiet && FCurrent.Valid && !FCurrent.Head.empty()) {
         const size_t shown = std::min<size_t>(FCurrent.Head.size(), kHeadLines);
         for (size_t i = 0; i < shown; ++i) text += "  | " + FCurrent.Head[i] + "\n";
@@ -811,6 +860,11 @@ void TScriptJob::ReportFailure(const std::string& what, const std::string& messa
 void TScriptJob::OnError(TScriptRunner* sender, const TLineList* statement, std::int32_t sqlCode,
                          const std::string& msg, bool& doRollBack, bool& stop)
 {
+    if (FLostConnection) {
+        stop = true;
+        doRollBack = false;
+        return;
+    }
     ++FFailed;
     const bool connecting = FCurrent.Kind == TStatementKind::skConnect ||
                             FCurrent.Kind == TStatementKind::skCreateDatabase;
@@ -823,6 +877,16 @@ void TScriptJob::OnError(TScriptRunner* sender, const TLineList* statement, std:
         FHintShown = true;
         Message("fbscript: there is no connection: give -d DATABASE, or begin the script with CONNECT "
                 "or CREATE DATABASE");
+    }
+    // SQLCODE -902 says a system error precludes every later statement: the
+    // database shut down, the server went away.
+    if (!connecting && (sqlCode == -902 || ConnectionLost(msg))) {
+        // Going on would only fail again for every statement left.
+        FLostConnection = true;
+        stop = true;
+        doRollBack = false;
+        Message("fbscript: the connection to the database was lost: the run stops");
+        return;
     }
     if (FContinue) {
         doRollBack = false;
@@ -843,7 +907,9 @@ TExitStatus TScriptJob::Execute()
     std::unique_ptr<TDatabase> database;
     TScriptRunner runner;
     if (FStream) {
-        FStreamInfo = ScanScript(FOptions.ScriptFile);
+        // A pipe or FIFO can be read only once: it is not scanned first.
+        if (ScriptFileSize(FOptions.ScriptFile) >= 0) FStreamInfo = ScanScript(FOptions.ScriptFile);
+        else FStreamInfo.Size = -1;
     } else {
         LoadScript(FOptions.ScriptFile, runner.Script());
         try {
@@ -894,6 +960,7 @@ TExitStatus TScriptJob::Execute()
         try {
             database->SetDBName(FOptions.Database);
             if (!FOptions.ClientLib.empty()) database->SetLibraryName(FOptions.ClientLib);
+            database->DBParams().Add("connect_timeout=" + std::to_string(FOptions.ConnectTimeout));
             database->SetSQLDialect(FOptions.Dialect);
             TConnectParams& params = database->ConnectParams();
             if (!FOptions.User.empty()) params.SetUserName(FOptions.User);
@@ -901,6 +968,7 @@ TExitStatus TScriptJob::Execute()
             if (!FOptions.Role.empty()) params.SetRoleName(FOptions.Role);
             if (!FOptions.CharSet.empty()) params.SetCharSet(FOptions.CharSet);
             database->Open();
+            CheckInterrupt();
         } catch (const Exception& e) {
             std::string text = "fbscript: cannot connect to " + FOptions.Database + ":\n";
             for (const std::string& line : SplitLines(e.Message())) text += "    " + line + "\n";
@@ -940,8 +1008,10 @@ TExitStatus TScriptJob::Execute()
 
     const bool tty = FBSCRIPT_ISATTY(2) != 0;
     if (tty && !FOptions.Quiet) {
-        if (FStream)
+        if (FStream && FStreamInfo.Size >= 0)
             FProgress = std::make_unique<TProgressBar>(FErr, true, true, FStreamInfo.Size);
+        else if (FStream)
+            ;  // a pipe: nothing to measure the progress against
         else
             FProgress = std::make_unique<TProgressBar>(FErr, true, false, FTotal - FOptions.From + 1);
     }
@@ -955,12 +1025,35 @@ TExitStatus TScriptJob::Execute()
             runner.ExecuteScript(FOptions.From);
     } catch (const EStopRun&) {
         // QUIT or EXIT: the transaction has been ended as the command says.
+    } catch (const EInterrupted& e) {
+        escaped = true;
+        status = StopSignal() == 2 ? TExitStatus::esInterrupted : TExitStatus::esTerminated;
+        Message("fbscript: stopped by " + e.Message() +
+                (FCurrent.Valid ? std::string(FInRows ? " while fetching the rows of" : " before") + " statement " +
+                                      std::to_string(FCurrent.Number) + " (" + FCurrent.File + ":" +
+                                      std::to_string(FCurrent.Line) + ")"
+                                : std::string()) +
+                (FHasDatabaseOption ? "; uncommitted work is rolled back" : ""));
     } catch (const ECommandFailed&) {
         escaped = true;  // reported already
     } catch (const EDbError& e) {
         escaped = true;
+        if (!FLostConnection) {
+            ++FFailed;
+            ReportFailure("SQLCODE " + std::to_string(e.SQLCode), e.Message());
+        }
+    } catch (const EInOutError& e) {
+        // A script file that cannot be read: say which, and what it is.
+        escaped = true;
         ++FFailed;
-        ReportFailure("SQLCODE " + std::to_string(e.SQLCode), e.Message());
+        const std::string file = FCurrent.Valid && FCurrent.Kind == TStatementKind::skInput ? FPendingInput
+                                 : FCurrent.Valid                                          ? FCurrent.File
+                                                                                           : ScriptName();
+        std::string what = e.Message();
+        if (e.ErrorCode == ENOENT) what = "no such file";
+        else if (e.ErrorCode == EISDIR) what = "is a folder, not a script file";
+        else if (e.ErrorCode == EACCES) what = "permission denied";
+        ReportFailure("", file + ": " + what);
     } catch (const Exception& e) {
         escaped = true;
         if (e.Message() == kParseFailure) {
@@ -1008,6 +1101,7 @@ TExitStatus TScriptJob::Execute()
                 else
                     transaction->Commit();
             } catch (const Exception& e) {
+                if (FLostConnection) return TExitStatus::esFailed;  // said already
                 ++FFailed;
                 FCurrent.Valid = false;
                 Message("fbscript: " + std::string(stopped ? "rolling back" : "committing") +

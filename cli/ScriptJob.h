@@ -28,6 +28,8 @@ enum class TExitStatus : std::uint8_t {
     esFailed = 1,        // a statement failed
     esBadInput = 2,      // bad usage, or a script that cannot be read or parsed
     esNoConnection = 3,  // no connection could be made
+    esInterrupted = 130, // stopped by Ctrl-C
+    esTerminated = 143,  // stopped by SIGTERM
 };
 
 class TScriptJob {
@@ -76,6 +78,9 @@ private:
     // failures.
     void CommandFailed(const std::string& message);
     void ApplyQuerySettings(TScriptRunner* sender);
+    // Raises EInterrupted once Ctrl-C or SIGTERM asked the run to stop.
+    void CheckInterrupt();
+    TResultPrinter Printer();
     TOutputSink& Results() { return FCommandSink ? *FCommandSink : FOptionSink ? *FOptionSink : *FOutSink; }
     void OnError(TScriptRunner* sender, const TLineList* statement, std::int32_t sqlCode, const std::string& msg,
                  bool& doRollBack, bool& stop);
@@ -101,6 +106,8 @@ private:
     bool FPlanOnly = false;  // SET PLANONLY
     bool FPlan = false;      // SET PLAN
     bool FStats = false;     // SET STATS
+    bool FInRows = false;          // fetching a result's rows
+    bool FLostConnection = false;  // the server went away: the run stops, nothing more to say
     std::chrono::steady_clock::time_point FStatementStart;
     std::int64_t FStartReads = 0, FStartWrites = 0, FStartFetches = 0;
     TSecretMasker FMasker;

@@ -113,6 +113,7 @@ void LoadScript(const std::string& fileName, TLineList& lines)
     if (size >= 0) CheckNotEmpty(fileName, size);
     try {
         TTextFileReader reader(fileName);
+        reader.SetMaxLineLength(static_cast<size_t>(kMaxLineLength));
         std::string line;
         std::int64_t number = 0;
         while (reader.ReadLine(line)) {
@@ -128,6 +129,7 @@ void LoadScript(const std::string& fileName, TLineList& lines)
         }
         if (number == 0) CheckNotEmpty(fileName, 0);
     } catch (const EInOutError& e) {
+        if (e.ErrorCode == 0) throw EScriptFileError(name + ": " + e.Message());  // a line too long
         throw EScriptFileError(name + ": cannot read: " + e.Message());
     }
 }

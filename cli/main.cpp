@@ -1,5 +1,6 @@
 // fbscript: runs a Firebird SQL script from the command line.
 
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/ScriptJob.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
         std::puts("fbscript 1.0");
         return 0;
     }
+    InstallStopHandlers();
     try {
         TScriptJob job(std::move(options), stdout, stderr);
         return static_cast<int>(job.Run());

@@ -81,3 +81,25 @@ TEST(TextFile, MissingFileAndDirectory)
 }
 
 }  // namespace
+
+TEST(TextFile, ALineBeyondTheLimitFailsWhileItIsRead)
+{
+    // A device without line ends is refused at the limit, not read to the end.
+    TTextFileReader zero("/dev/zero");
+    zero.SetMaxLineLength(100000);
+    std::string line;
+    try {
+        zero.ReadLine(line);
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "line 1 is longer than 100000 characters");
+    }
+    EXPECT_LE(line.size(), 100000u + (1u << 16));
+
+    const auto path = WriteTemp("limit", "short\n" + std::string(70, 'x') + "\n");
+    TTextFileReader reader(path);
+    reader.SetMaxLineLength(60);
+    EXPECT_TRUE(reader.ReadLine(line));
+    EXPECT_THROW(reader.ReadLine(line), EInOutError);
+    EXPECT_EQ(TTextFileReader::kDefaultMaxLineLength, 1u << 20);
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -409,6 +411,51 @@ TEST_F(FbscriptResults, APositionedFailurePointsAtTheFileLineAndColumn)
         EXPECT_TRUE(Contains(run.Err, "\nSELECT 1 FROM RDB$DATABASE; SELECT NOPE FROM T\n" + std::string(35, ' ') + "^\n"))
             << mode << run.Err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FbscriptResults, BadInputFailsWithAMessageNamingIt)
+{
+    MakeTable();
+    mkdir((Dir + "/folder").c_str(), 0700);
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+        const char* Said;
+    };
+    Script("zero.sql", "INPUT '/dev/zero';\n");
+    Script("folder.sql", "INPUT 'folder';\n");
+    Script("missing.sql", "INPUT 'nowhere.sql';\n");
+    const TCase cases[] = {
+        {{"/dev/zero"}, 2, "/dev/zero: line 1 is longer than 65535 characters"},
+        {{"zero.sql"}, 1, "/dev/zero: line 1 is longer than 1048576 characters"},
+        {{"folder.sql"}, 1, "folder: is a folder, not a script file"},
+        {{"-q", "missing.sql"}, 1, "nowhere.sql: no such file"},
+        {{"-q", "absent.sql"}, 2, "absent.sql: no such file"},
+    };
+    for (const TCase& c : cases) {
+        const TRun run = RunOnDb(c.Args);
+        EXPECT_EQ(run.Status, c.Status) << c.Args.back() << run.Err;
+        EXPECT_TRUE(Contains(run.Err, c.Said)) << c.Args.back() << "\n" << run.Err;
+    }
+}
+
+TEST_F(FbscriptResults, StreamsAFifoReadingItOnce)
+{
+    MakeTable();
+    const std::string fifo = Dir + "/pipe.sql";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string cmd = "cd " + Quote(Dir) + " && { printf 'INSERT INTO T (ID) VALUES (5);\\nSELECT ID FROM T " +
+                            "WHERE ID = 5;\\n' >pipe.sql & timeout 60 " + Quote(FBSCRIPT_PATH) + " --stream -q -d " +
+                            Quote(Db) + " -u SYSDBA -p masterkey --format csv pipe.sql >out.txt 2>err.txt; " +
+                            "echo $? >rc.txt; wait; }";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadFile(Dir + "/rc.txt"), "0\n") << ReadFile(Dir + "/err.txt");
+    EXPECT_EQ(ReadFile(Dir + "/out.txt"), "ID\r\n5\r\n");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM T WHERE ID = 5"), "1");
 }
 
 }  // namespace

@@ -5,3 +5,10 @@ restaurol_add_test(cli_results_tests
   LIBS restaurol_dbaccess)
 target_compile_definitions(cli_results_tests PRIVATE FBSCRIPT_PATH="$<TARGET_FILE:fbscript>")
 add_dependencies(cli_results_tests fbscript)
+
+restaurol_add_test(cli_results_server_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FbscriptTroubleServerTest.cpp
+  LIBS restaurol_dbaccess
+  SERVER)
+target_compile_definitions(cli_results_server_tests PRIVATE FBSCRIPT_PATH="$<TARGET_FILE:fbscript>")
+add_dependencies(cli_results_server_tests fbscript)
