@@ -372,18 +372,26 @@ protected:
 TEST_F(BlobInputTest, ParametersNamedHTakeTheirBytesFromTheBlobFile)
 {
     Run({"SET BLOBFILE '" + BlobPath + "';",
-         "INSERT INTO B (ID, A, C, D, E) VALUES (:ID, :H0_10, :H10_20, :h0_0, :HOUR);", "COMMIT;"});
-    // :ID is no blob reference and stays unset; :HOUR reads as length 0.
-    EXPECT_EQ(Row(), (std::vector<std::string>{"<null>", Bytes.substr(0, 16), Bytes.substr(16, 32), "<null>",
+         "INSERT INTO B (ID, A, C, D, E) VALUES (7, :H0_10, :H10_20, :h0_0, :HOUR);", "COMMIT;"});
+    // :HOUR reads as length 0. (A marker that is no blob reference, such as
+    // :ID, has no value and is refused: RunnerTest's unfilled parameters.)
+    EXPECT_EQ(Row(), (std::vector<std::string>{"7", Bytes.substr(0, 16), Bytes.substr(16, 32), "<null>",
                                                "<null>"}));
     EXPECT_FALSE(SC->BlobFileOpen()) << "closed at the end of the run";
     EXPECT_EQ(SC->BlobFileName(), BlobPath);
 }
 
-TEST_F(BlobInputTest, WithoutABlobFileTheParametersAreLeftAlone)
+// Without SET BLOBFILE nothing fills them: the statement is refused, naming
+// the marker, instead of writing NULL.
+TEST_F(BlobInputTest, WithoutABlobFileTheParametersAreRefused)
 {
-    Run({"INSERT INTO B (ID, A) VALUES (1, :H0_10);", "COMMIT;"});
-    EXPECT_EQ(Row()[1], "<null>");
+    try {
+        Run({"INSERT INTO B (ID, A) VALUES (1, :H0_10);", "COMMIT;"});
+        ADD_FAILURE() << "no exception";
+    } catch (const EDbClientError& e) {
+        EXPECT_NE(e.Message().find("Parameter H0_10 has no value"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Row()[0], "<none>");
 }
 
 TEST_F(BlobInputTest, RangesOutsideTheFileAreRefused)
