@@ -1062,6 +1062,11 @@ TExitStatus TScriptJob::Execute()
                     ": cannot parse the script" +
                     (FCurrent.Valid ? " after line " + std::to_string(FCurrent.Line) : std::string()) + ": " +
                     e.Message());
+        } else if (e.Message().find("has no terminator") != std::string::npos) {
+            // The runner refuses a file that ends inside a statement; the
+            // message names the file and line: not the statement before.
+            ++FFailed;
+            Message("fbscript: " + e.Message());
         } else {
             ++FFailed;
             ReportFailure("", e.Message());

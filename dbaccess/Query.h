@@ -35,6 +35,7 @@ struct TParamValue {
     bool IsNull = true;
     int SQLType = kSqlTypeVarying;
     std::string Bytes;    // the value's bytes (text, or the blob's contents)
+    bool Assigned = false;  // set by SetParamString/Null/Blob; ExecQuery refuses a marker without one
 };
 
 class TQuery : public TComponent {
@@ -66,7 +67,11 @@ public:
     bool IsDDL() const { return FIsDDL; }
 
     // Prepares (when the text changed) and executes the statement in
-    // Transaction. A statement that returns rows leaves its result open.
+    // Transaction. A statement that returns rows leaves its result open. A
+    // parameter that no Set... call has given a value is refused before
+    // anything is sent (EDbClientError naming it): it never runs as NULL.
+    // The prepared handle is dropped as soon as the text changes or a text is
+    // executed immediately, so it holds no objects in use (DROP after SELECT).
     void ExecQuery();
     bool Open() const { return FOpen; }  // a result set is open
     void Close();                        // closes an open result set

@@ -2,7 +2,8 @@
 //
 // The scan is one pass over the characters with a handful of state:
 //   InStatement   between statements / inside one
-//   LexState      Normal, BlockComment, SingleQuoted, DoubleQuoted (carried across lines)
+//   lexical state that of the shared SQL scanner (base/SqlScanner.h): Normal,
+//                 comments, quoted strings and names, q-strings; carried across lines
 //   SetTermState  None, AfterSet (statement began with SET), AfterTerm (TERM seen in it)
 // Between statements blanks, "," ";" "^" and comments are passed over; any other
 // character begins a statement (a lone "-" or "/" one that is malformed).
@@ -10,8 +11,9 @@
 // start), quotes, "-" (line comment), "T"/"t" after SET (TERM) and the first
 // byte of the current terminator. A 256-entry action table per SetTermState
 // marks them, so the common case is a tight loop over "nothing to do" bytes;
-// strings and comments are skipped with memchr. Words are looked at only when a
-// terminator is accepted: the classifier walks them with NextToken.
+// strings and comments are skipped by the shared scanner with memchr. Words are
+// looked at only when a terminator is accepted: the classifier walks them with
+// NextToken.
 //
 // Deliberate differences from the naive rules, each to avoid a wrong result:
 // - KeywordAt folds case only for letters: otherwise ";" would also match "["
@@ -23,10 +25,17 @@
 // - A terminator in column 1 after empty lines ends the statement at the last
 //   character of the nearest non-empty line, never at (0, empty line), which
 //   would read as "end not found" and run the statement to the end of the script.
+// - Firebird's q-strings (q'{...}') are strings: a terminator inside one ends
+//   nothing.
+// - A new terminator is one non-empty word: SET TERM with nothing before the
+//   current terminator, or with a second word, fails the parse with an
+//   EScriptSyntaxError naming the line (it used to leave an empty terminator,
+//   or swallow the next statement).
 
 #include "scripter/ScriptParser.h"
 
 #include "base/Exception.h"
+#include "base/SqlScanner.h"
 
 #include <algorithm>
 #include <array>
@@ -34,24 +43,15 @@
 
 namespace {
 
-enum : std::uint8_t { cBlank = 1, cKeyDelim = 2, cWordDelim = 4, cTextDelim = 8 };
+using sqlscan::ccBlank;
+using sqlscan::ccKeyDelim;
+using sqlscan::ccTextDelim;
+using sqlscan::ccWordDelim;
+using sqlscan::Is;
+using sqlscan::Upper;
 
-constexpr std::array<std::uint8_t, 256> MakeClasses()
-{
-    std::array<std::uint8_t, 256> t{};
-    for (unsigned char c : {'\t', '\n', '\r', ' '}) t[c] = cBlank | cKeyDelim | cWordDelim | cTextDelim;
-    for (unsigned char c : {',', '-', '/', ';', '^'}) t[c] |= cKeyDelim;
-    for (unsigned char c : {'-', '/', ';'}) t[c] |= cWordDelim;
-    for (unsigned char c : {'(', ',', '-', '/', ';'}) t[c] |= cTextDelim;
-    return t;
-}
-constexpr std::array<std::uint8_t, 256> Classes = MakeClasses();
-
-inline bool Is(char c, std::uint8_t cls) { return (Classes[static_cast<unsigned char>(c)] & cls) != 0; }
 inline bool IsQuote(char c) { return c == '\'' || c == '"'; }
-inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-enum class TLexState : std::uint8_t { lsNormal = 0, lsBlockComment = 1, lsSingleQuoted = 2, lsDoubleQuoted = 3 };
 enum class TSetTermState : std::uint8_t { tsNone = 0, tsAfterSet = 1, tsAfterTerm = 2 };
 
 // What a byte does inside a statement in Normal state.
@@ -92,10 +92,24 @@ void BuildActions(const std::string& terminator, std::array<TActionTable, 3>& ta
             if (first >= 'A' && first <= 'Z') plain[first + 32] = aTerm;
         }
     }
+    // After SET: the first word decides whether this is a SET TERM.
     tables[1] = plain;
-    tables[1]['T'] = aLetterT;
-    tables[1]['t'] = aLetterT;
+    for (int c = 0; c < 256; ++c)
+        if (sqlscan::IsNameChar(static_cast<char>(c))) tables[1][c] = aLetterT;
     tables[2] = base.Collect;
+}
+
+// A q-string (q'{...}') at 0-based `at` of `s`: the 1-based column after its
+// closing quote, or the line's length when it does not close on this line;
+// 0 when no q-string starts there.
+std::size_t QStringEnd(const std::string& s, std::size_t at)
+{
+    if (at + 2 >= s.size() || (s[at] != 'q' && s[at] != 'Q') || s[at + 1] != '\'') return 0;
+    TSqlLexState st;
+    const std::size_t after = sqlscan::OpenAt(st, s.data(), s.size(), at + 1);
+    if (st.Lex != TSqlLex::lxQString) return 0;
+    const std::size_t end = sqlscan::SkipInState(st, s.data(), s.size(), after);
+    return st.InCode() ? end + 1 : s.size();
 }
 
 TTextPos Pos(std::size_t col, std::int32_t line)
@@ -133,17 +147,7 @@ void GrowMap(TScriptMap& map)
 
 bool TScriptParser::KeywordAt(std::string_view keyword, std::string_view s, int col)
 {
-    if (col < 1 || static_cast<std::size_t>(col) > s.size()) return false;
-    const std::size_t start = static_cast<std::size_t>(col) - 1;
-    const std::size_t n = keyword.size();
-    if (n > s.size() - start) return false;
-    for (std::size_t k = 0; k < n; ++k) {
-        const char want = keyword[k];
-        const char have = s[start + k];
-        if (have != want && !(want >= 'A' && want <= 'Z' && have == want + 32)) return false;
-    }
-    if (start + n >= s.size()) return true;
-    return Is(s[start + n], cKeyDelim);
+    return sqlscan::KeywordAt(keyword, s, col);
 }
 
 void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator, TScriptMap& map, bool closeLast)
@@ -175,13 +179,14 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
     std::size_t count = 0;
 
     bool inStatement = false;
-    TLexState lex = TLexState::lsNormal;
+    TSqlLexState lex;
     TSetTermState setTerm = TSetTermState::tsNone;
     std::string newTerminator;
     bool complete = true;
-    // The "*" of the "/*" that opened the current comment (it cannot close it).
-    int starLine = -1;
-    std::size_t starIndex = 0;
+    // After TERM: a blank (or the line's end) has ended the collected word,
+    // and whether a second word followed it.
+    bool termWordEnded = false;
+    bool termExtraWord = false;
 
     std::array<TActionTable, 3> actions;
     BuildActions(terminator, actions);
@@ -205,21 +210,11 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
             const auto* d = reinterpret_cast<const unsigned char*>(line.data());
             const std::string_view sv(line);
             std::size_t p = 0;  // 0-based: column p + 1
+            const char* c = line.data();
             while (p < len) {
-                if (lex == TLexState::lsBlockComment) {
-                    for (;;) {
-                        const void* hit = std::memchr(d + p, '/', len - p);
-                        if (!hit) {
-                            p = len;
-                            break;
-                        }
-                        const std::size_t k = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - d);
-                        p = k + 1;
-                        if (k > 0 && d[k - 1] == '*' && !(i == starLine && k - 1 == starIndex)) {
-                            lex = TLexState::lsNormal;
-                            break;
-                        }
-                    }
+                // Comments and strings, inside a statement or between two.
+                if (!lex.InCode()) {
+                    p = sqlscan::SkipInState(lex, c, len, p);
                     continue;
                 }
 
@@ -238,10 +233,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                         break;
                     case '/':
                         if (p + 1 < len && d[p + 1] == '*') {
-                            lex = TLexState::lsBlockComment;
-                            starLine = i;
-                            starIndex = p + 1;
-                            p += 2;
+                            p = sqlscan::OpenAt(lex, c, len, p);
                             continue;
                         }
                         kind = TStatementKind::skMalformed;
@@ -255,6 +247,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                     default:
                         break;
                     }
+                    const std::size_t width = kind == TStatementKind::skSet ? 3 : 1;  // SET is passed whole
                     ++count;
                     if (count > map.size()) GrowMap(map);
                     TStatementDesc& desc = map[count - 1];
@@ -264,19 +257,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                     desc.ObjectKind = TObjectKind::okNone;
                     desc.ObjectName.clear();
                     inStatement = true;
-                    ++p;
-                    continue;
-                }
-
-                if (lex == TLexState::lsSingleQuoted || lex == TLexState::lsDoubleQuoted) {
-                    const int quote = lex == TLexState::lsSingleQuoted ? '\'' : '"';
-                    const void* hit = std::memchr(d + p, quote, len - p);
-                    if (!hit) {
-                        p = len;
-                    } else {
-                        p = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - d) + 1;
-                        lex = TLexState::lsNormal;
-                    }
+                    p += width;
                     continue;
                 }
 
@@ -286,38 +267,37 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                 if (p >= len) break;
                 switch (act[d[p]]) {
                 case aSlash:
-                    if (p + 1 < len && d[p + 1] == '*') {
-                        lex = TLexState::lsBlockComment;
-                        starLine = i;
-                        starIndex = p + 1;
-                        p += 2;
-                    } else {
-                        ++p;
-                    }
-                    break;
                 case aDoubleQuote:
-                    lex = TLexState::lsDoubleQuoted;
-                    ++p;
-                    break;
                 case aSingleQuote:
-                    lex = TLexState::lsSingleQuoted;
-                    ++p;
+                case aDash: {
+                    const std::size_t after = sqlscan::OpenAt(lex, c, len, p);
+                    if (setTerm == TSetTermState::tsAfterTerm && !newTerminator.empty()) termWordEnded = true;
+                    p = after != p ? after : p + 1;
                     break;
-                case aDash:
-                    p = (p + 1 < len && d[p + 1] == '-') ? len : p + 1;
-                    break;
+                }
                 case aLetterT:
+                    // The first word after SET: TERM makes a SET TERM; any
+                    // other word (SET GENERATOR TERM ...) a plain SET, whose
+                    // character is then looked at again as an ordinary one.
                     if (KeywordAt("TERM", sv, static_cast<int>(p + 1))) {
                         setTerm = TSetTermState::tsAfterTerm;
-                        p += 5;  // the four letters and the delimiter after them
+                        // The delimiter after TERM may itself begin the new
+                        // terminator (SET TERM^ ;); a blank is passed over anyway.
+                        p += 4;
                     } else {
-                        ++p;
+                        setTerm = TSetTermState::tsNone;
                     }
                     break;
                 case aTerm: {
                     const bool atTerminator = KeywordAt(terminator, sv, static_cast<int>(p + 1));
-                    if (setTerm == TSetTermState::tsAfterTerm && !atTerminator && !Is(line[p], cBlank))
-                        newTerminator += line[p];
+                    if (setTerm == TSetTermState::tsAfterTerm && !atTerminator) {
+                        if (Is(line[p], ccBlank)) {
+                            if (!newTerminator.empty()) termWordEnded = true;
+                        } else {
+                            if (termWordEnded) termExtraWord = true;
+                            newTerminator += line[p];
+                        }
+                    }
                     if (!atTerminator) {
                         ++p;
                         break;
@@ -326,8 +306,21 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                     // a blank or one of , ; ^, does nothing between statements.
                     const std::size_t skip = std::max<std::size_t>(1, terminator.size());
                     if (setTerm == TSetTermState::tsAfterTerm) {
+                        if (newTerminator.empty() || termExtraWord) {
+                            const std::string at = "Line " + std::to_string(i + 1) + ": ";
+                            count = std::max<std::size_t>(count, 1) - 1;  // the SET TERM is no statement
+                            throw EScriptSyntaxError(
+                                newTerminator.empty()
+                                    ? at + "SET TERM needs a new terminator before the current one (\"" + terminator +
+                                          "\")"
+                                    : at + "SET TERM takes one word as the new terminator, not \"" + newTerminator +
+                                          "\" written as several",
+                                i + 1);
+                        }
                         terminator = newTerminator;
                         newTerminator.clear();
+                        termWordEnded = false;
+                        termExtraWord = false;
                         setTerm = TSetTermState::tsNone;
                         --count;
                         inStatement = false;
@@ -362,6 +355,8 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                     break;
                 }
             }
+            sqlscan::EndLine(lex);
+            if (setTerm == TSetTermState::tsAfterTerm && !newTerminator.empty()) termWordEnded = true;
         }
     } catch (...) {
         try {
@@ -409,9 +404,11 @@ TTextPos TScriptParser::NextToken(TTextPos from, TTextPos limit) const
         if (IsQuote(s[at])) {
             const std::size_t q = s.find(s[at], at + 1);
             end = q == std::string::npos ? len : q + 2;
+        } else if (const std::size_t qEnd = QStringEnd(s, at); qEnd != 0) {
+            end = qEnd;
         } else {
             std::size_t k = at;
-            while (k < len && !Is(s[k], cWordDelim)) ++k;
+            while (k < len && !Is(s[k], ccWordDelim)) ++k;
             end = k < len ? k + 1 : len;
         }
     }
@@ -434,7 +431,7 @@ TTextPos TScriptParser::NextToken(TTextPos from, TTextPos limit) const
                 if (ch == '/' && c > 1 && t[c - 2] == '*' && !(lineNo == starLine && c - 1 == starCol)) comment = false;
                 continue;
             }
-            if (Is(ch, cBlank) || ch == ';') continue;
+            if (Is(ch, ccBlank) || ch == ';') continue;
             if (ch == '-') {
                 if (c + 1 <= stop && t[c] == '-') break;  // rest of the line is a comment
                 continue;
@@ -461,11 +458,11 @@ std::string TScriptParser::TokenText(TTextPos pos) const
     const std::size_t at = pos.Col - 1u;
     if (IsQuote(s[at])) {
         const std::size_t q = s.find(s[at], at + 1);
-        if (q == std::string::npos) throw Exception("Can't find end token");
+        if (q == std::string::npos) throw EScriptSyntaxError("Can't find end token", pos.Line + 1);
         return s.substr(at + 1, q - at - 1);
     }
     std::size_t k = at;
-    while (k < s.size() && !Is(s[k], cTextDelim)) ++k;
+    while (k < s.size() && !Is(s[k], ccTextDelim)) ++k;
     return s.substr(at, k - at);
 }
 

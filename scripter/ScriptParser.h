@@ -5,12 +5,23 @@
 // EXECUTE BLOCK bodies written under ";" whole. Also the word-level helpers
 // (KeywordAt, NextToken, TokenText) the runner's commands build on.
 
+#include "base/Exception.h"
 #include "base/LineList.h"
 #include "scripter/StatementModel.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The script's text cannot be split or read as written ("Can't find end token",
+// a SET TERM without one new terminator, an unterminated statement at the end
+// of an INPUT file). Raised before anything of the affected text runs. Line is
+// 1-based within the text that was being read (0 when not known).
+class EScriptSyntaxError : public Exception {
+public:
+    EScriptSyntaxError(std::string message, std::int32_t line) : Exception(std::move(message)), Line(line) {}
+    std::int32_t Line;
+};
 
 class TScriptParser {
 public:

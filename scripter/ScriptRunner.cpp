@@ -276,8 +276,15 @@ void TScriptRunner::ExecuteStatement(TLineList* Statement, TStatementDesc* Desc,
     case TStatementKind::skCreateDatabase: ExecuteCreateDatabase(*Desc, StatementIndex, *WorkList); break;
     case TStatementKind::skDropDatabase: ExecuteDropDatabase(*Desc); break;
     case TStatementKind::skCommit: ExecuteCommit(*Desc, StatementIndex, *WorkList); break;
-    case TStatementKind::skRollback: ExecuteRollback(); break;
-    case TStatementKind::skSet: ExecuteSet(*Desc); break;
+    case TStatementKind::skRollback:
+        // ROLLBACK TO [SAVEPOINT] name undoes part of the transaction: SQL
+        // for the server, in the runner's transaction.
+        if (WordIs("TO", NextWord(Desc->StartPos, Desc->EndPos), Desc->EndPos))
+            ExecuteGeneric(Statement, *Desc, StatementIndex, *WorkList, LineNo);
+        else
+            ExecuteRollback();
+        break;
+    case TStatementKind::skSet: ExecuteSet(*Desc, StatementIndex, *WorkList); break;
     case TStatementKind::skDescribe: ExecuteDescribe(*Desc); break;
     case TStatementKind::skInput: ExecuteInput(*Desc); break;
     default: ExecuteGeneric(Statement, *Desc, StatementIndex, *WorkList, LineNo); break;
@@ -290,6 +297,7 @@ void TScriptRunner::ExecuteGeneric(TLineList* Statement, TStatementDesc& Desc, s
     // Outside the error path: a bad parameter marker is found here and is the
     // script's fault, not the database's.
     FExecQuery->SetSQL(WorkList);
+    TErrorSite site = TErrorSite::esGeneric;
     try {
         TTransaction* transaction = EffectiveTransaction();
         if (!transaction->Active()) transaction->StartTransaction();
@@ -299,10 +307,13 @@ void TScriptRunner::ExecuteGeneric(TLineList* Statement, TStatementDesc& Desc, s
         FireStatementEvent(AfterStatementExecute, line, StatementIndex + 1, Desc, Statement);
         if (FAutoCommitDDL && FExecQuery->IsDDL()) {
             TTransaction* own = FExecQuery->Transaction() ? FExecQuery->Transaction() : transaction;
+            // A failed commit leaves the failed definition pending: every
+            // later commit would fail the same way. It is rolled back.
+            site = TErrorSite::esCommit;
             own->Commit();
         }
     } catch (const EDbError& error) {
-        HandleError(error, TErrorSite::esGeneric, Desc, StatementIndex, WorkList);
+        HandleError(error, site, Desc, StatementIndex, WorkList);
     }
 }
 
@@ -333,9 +344,14 @@ void TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStateme
     if (!OnExecuteError) throw;
     FStop = true;
     bool doRollBack = site == TErrorSite::esGeneric;
-    OnExecuteError(this, StatementIndex + 1, Desc.StartPos.Line + 1, &WorkList, error.SQLCode, error.Message(),
-                   doRollBack, FStop);
     TTransaction* transaction = EffectiveTransaction();
+    std::string message = error.Message();
+    if (site == TErrorSite::esCommit && transaction->Active()) {
+        if (!message.empty() && message.back() != '\n') message += "\r\n";
+        message += "The commit failed: the transaction is rolled back, with all its work since it began.";
+    }
+    OnExecuteError(this, StatementIndex + 1, Desc.StartPos.Line + 1, &WorkList, error.SQLCode, message, doRollBack,
+                   FStop);
     switch (site) {
     case TErrorSite::esGeneric:
         // The failure may have come from starting the transaction itself.
@@ -345,6 +361,7 @@ void TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStateme
         if (transaction->Active()) transaction->Rollback();
         break;
     case TErrorSite::esConnect:
+    case TErrorSite::esKeep:
         break;
     }
 }

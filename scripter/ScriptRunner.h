@@ -105,7 +105,11 @@ private:
                         TLineList& WorkList, std::int32_t LineNo);
     void ExecuteCommit(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList);
     void ExecuteRollback();
-    enum class TErrorSite : std::uint8_t { esGeneric = 0, esCommit = 1, esConnect = 2 };
+    // Where a failure arose: it decides what happens to the transaction after
+    // the handler. esCommit: a commit failed (COMMIT, or the commit after data
+    // definition): rolled back whatever the handler answers. esKeep: nothing
+    // is touched (connection commands, SET TRANSACTION).
+    enum class TErrorSite : std::uint8_t { esGeneric = 0, esCommit = 1, esConnect = 2, esKeep = 3 };
     // Routes an access-layer failure to OnExecuteError; rethrows when unassigned.
     void HandleError(const class EDbError& error, TErrorSite site, TStatementDesc& Desc,
                      std::int32_t StatementIndex, TLineList& WorkList);
@@ -133,7 +137,8 @@ private:
     void ExecuteDropDatabase(TStatementDesc& Desc);
     void ExecuteDisconnect();
     void ExecuteReconnect();
-    void ExecuteSet(TStatementDesc& Desc);
+    void ExecuteSet(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList);
+    void ExecuteSetTransaction(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList);
 
     // DESCRIBE (ScriptRunnerDescribe.cpp).
     void ExecuteDescribe(TStatementDesc& Desc);

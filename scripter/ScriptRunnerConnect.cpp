@@ -217,12 +217,34 @@ void TScriptRunner::ExecuteReconnect()
     FConnection->SetConnected(true);
 }
 
-void TScriptRunner::ExecuteSet(TStatementDesc& Desc)
+void TScriptRunner::ExecuteSetTransaction(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList)
+{
+    try {
+        TTransaction* transaction = EffectiveTransaction();
+        // Ending the transaction here would commit or lose work the script
+        // has not decided about.
+        if (transaction->Active())
+            throw EDbClientError("SET TRANSACTION: the runner's transaction is active; commit or roll back first "
+                                 "(its work is kept, and the statements that follow run in it)");
+        TDatabase* database = transaction->DefaultDatabase();
+        if (!database) throw EDbClientError("SET TRANSACTION: there is no connection");
+        transaction->StartWithStatement(WorkList.Text(), database->SQLDialect());
+    } catch (const EDbError& error) {
+        HandleError(error, TErrorSite::esKeep, Desc, StatementIndex, WorkList);
+    }
+}
+
+void TScriptRunner::ExecuteSet(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList)
 {
     const TTextPos limit = Desc.EndPos;
     const TTextPos setting = NextWord(Desc.StartPos, limit);
     if (setting.Col == 0) return;
     const TTextPos value = NextWord(setting, limit);
+
+    if (WordIs("TRANSACTION", setting, limit)) {
+        ExecuteSetTransaction(Desc, StatementIndex, WorkList);
+        return;
+    }
 
     if (WordIs("AUTODDL", setting, limit)) {
         if (WordIs("ON", value, limit)) FAutoCommitDDL = true;

@@ -4,4 +4,5 @@ restaurol_add_test(base_tests
     ${CMAKE_CURRENT_LIST_DIR}/LineListTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ConvertTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TextFileTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SqlScannerTest.cpp
   LIBS restaurol_base)

@@ -330,7 +330,8 @@ TEST_F(FbscriptResults, AScriptEndingInsideAStatementRunsNothingOfIt)
     // rolled back.
     run = RunOnDb({"--stream", "cut.sql"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(Contains(run.Err, "line 2: the script ends inside statement 2: add the terminator")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "fbscript: cut.sql: line 2: the statement that begins here has no terminator"))
+        << run.Err;
     EXPECT_EQ(Rows("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,2");
 
     // A terminator alone in column 1 after an empty line does end a statement.

@@ -127,17 +127,50 @@ const TScanCase ScanCases[] = {
      {"(1,1)-(17,1) skUnknown okNone ''"},
      {},
      "!!"},
-    {"set_term_glued_gives_empty_terminator",
-     {"SET TERM^ ;", "SELECT 1,2 FROM T"},
-     {"(1,1)-(6,1) skUnknown okNone ''", "(8,1)-(8,1) skUnknown okNone ''", "(10,1)-(10,1) skUnknown okNone ''",
-      "(12,1)-(15,1) skUnknown okNone ''", "(17,1)-(17,1) skUnknown okNone ''"},
+    // The delimiter after TERM begins the new terminator.
+    {"set_term_glued_takes_the_delimiter",
+     {"SET TERM^ ;", "SELECT 1,2 FROM T^"},
+     {"(1,1)-(17,1) skUnknown okNone ''"},
      {},
-     ""},
-    {"generator_named_term_is_taken_for_set_term",
+     "^"},
+    // Firebird 3 q-strings: the terminator and quotes inside are text.
+    {"q_string_braces_hides_terminator_and_quote",
+     {"INSERT INTO T VALUES (q'{it''s; fine}');", "SELECT 1 FROM T;"},
+     {"(1,0)-(39,0) skDML okNone ''", "(1,1)-(15,1) skUnknown okNone ''"},
+     {},
+     ";"},
+    {"q_string_parens_with_quotes_inside",
+     {"select q'(a;b'c\"d)' from rdb$database;", "select 2 from rdb$database;"},
+     {"(1,0)-(37,0) skUnknown okNone ''", "(1,1)-(26,1) skUnknown okNone ''"},
+     {},
+     ";"},
+    {"q_string_angle_and_repeated_character",
+     {"select q'<a;b'c\"d>', Q'!x;y!' from t;", "select 2 from t;"},
+     {"(1,0)-(36,0) skUnknown okNone ''", "(1,1)-(15,1) skUnknown okNone ''"},
+     {},
+     ";"},
+    {"q_string_across_lines",
+     {"insert into t values (q'[a;", "b;]');", "select 2 from t;"},
+     {"(1,0)-(5,1) skDML okNone ''", "(1,2)-(15,2) skUnknown okNone ''"},
+     {},
+     ";"},
+    // A q after a name character is part of that name: 'x' is a plain string.
+    {"q_inside_a_name_starts_no_q_string",
+     {"select aq'{;' from t;", "select 2 from t;"},
+     {"(1,0)-(20,0) skUnknown okNone ''", "(1,1)-(15,1) skUnknown okNone ''"},
+     {},
+     ";"},
+    // TERM counts only as the word right after SET.
+    {"generator_named_term_is_no_set_term",
      {"SET GENERATOR TERM TO 5;", "SELECT 1 FROM T;"},
-     {"(1,1)-(16,1) skUnknown okNone ''"},
-     {"SELECT 1 FROM T;"},
-     "O5"},
+     {"(1,0)-(23,0) skSetGenerator okGenerator 'TERM'", "(1,1)-(15,1) skUnknown okNone ''"},
+     {},
+     ";"},
+    {"set_term_after_comments",
+     {"-- c0", "set -- c1", "term /* c2 */", "^ -- c3", ";", "select 1 from rdb$database^"},
+     {"(1,5)-(26,5) skUnknown okNone ''"},
+     {},
+     "^"},
     {"terminator_given_by_caller", {"SELECT 1; SELECT 2 FROM T^"}, {"(1,0)-(25,0) skUnknown okNone ''"}, {}, "^", true,
      "^"},
     {"unterminated_set_term_closed",
@@ -221,8 +254,9 @@ TEST(ScriptParserFailure, BrokenQuotedNameRaisesAndKeepsWhatWasFound)
         try {
             parser.ParseScript(lines, term, map, closeLast);
             ADD_FAILURE() << "no exception";
-        } catch (const Exception& e) {
+        } catch (const EScriptSyntaxError& e) {
             EXPECT_EQ(e.Message(), "Can't find end token");
+            EXPECT_EQ(e.Line, 2);
         }
         ASSERT_EQ(map.size(), 2u) << closeLast;
         EXPECT_EQ(Full(map[0]), "(1,0)-(15,0) skUnknown okNone ''");
@@ -230,6 +264,52 @@ TEST(ScriptParserFailure, BrokenQuotedNameRaisesAndKeepsWhatWasFound)
         EXPECT_FALSE(parser.BlockPending());
     }
 }
+
+// A SET TERM must leave one non-empty word as the new terminator; otherwise the
+// parse fails naming the line, and nothing after it is taken for statements.
+struct TSetTermFailure {
+    const char* Name;
+    std::vector<std::string> Lines;
+    const char* Terminator;
+    std::int32_t Line;
+    const char* MessagePart;
+};
+
+void PrintTo(const TSetTermFailure& c, std::ostream* os) { *os << c.Name; }
+
+class ScriptParserSetTermFailure : public testing::TestWithParam<TSetTermFailure> {};
+
+TEST_P(ScriptParserSetTermFailure, RefusesTheScriptNamingTheLine)
+{
+    const TSetTermFailure& c = GetParam();
+    const TLineList lines(c.Lines);
+    TScriptParser parser;
+    TScriptMap map;
+    std::string term = c.Terminator;
+    try {
+        parser.ParseScript(lines, term, map, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EScriptSyntaxError& e) {
+        EXPECT_EQ(e.Line, c.Line);
+        EXPECT_NE(e.Message().find("Line " + std::to_string(c.Line) + ": "), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find(c.MessagePart), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(term, c.Terminator) << "the terminator is not changed";
+    for (const TStatementDesc& d : map) EXPECT_LT(d.StartPos.Line, c.Line - 1) << "nothing after the SET TERM";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptParserSetTermFailure,
+    testing::Values(
+        // Used to swallow the next statement into the terminator "select...".
+        TSetTermFailure{"empty_glued", {"set term;", "delete from t;", "commit;"}, ";", 1, "needs a new terminator"},
+        TSetTermFailure{"empty_on_next_line", {"select 1 from t;", "SET TERM", ";"}, ";", 3, "needs a new terminator"},
+        // "^" is already the terminator: it ends the SET TERM at once.
+        TSetTermFailure{"current_terminator_again", {"SET TERM ^;", "select 1 from t^"}, "^", 1,
+                        "needs a new terminator"},
+        TSetTermFailure{"two_words", {"SET TERM ^ x;", "select 1 from t^"}, ";", 1, "one word"},
+        TSetTermFailure{"two_words_over_lines", {"SET TERM !!", "x ;"}, ";", 2, "one word"}),
+    [](const testing::TestParamInfo<TSetTermFailure>& info) { return std::string(info.param.Name); });
 
 TEST(ScriptParserFailure, LineTooLongForAColumnIsRefusedWithItsNumberAndLength)
 {
