@@ -57,7 +57,60 @@ std::string ReadPasswordFile(const std::string& fileName)
 
 }  // namespace
 
+namespace {
+
+// A usage error must not repeat a password: every value given to -p /
+// --password (also glued on: -pSECRET, -p=SECRET, --password=SECRET) and
+// ISC_PASSWORD is blotted out of its message, in any letter case.
+std::string WithoutPasswords(std::string message, const std::vector<std::string>& args)
+{
+    std::vector<std::string> secrets;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "-p" || a == "--password") && i + 1 < args.size()) secrets.push_back(args[i + 1]);
+        else if (a.rfind("--password=", 0) == 0) secrets.push_back(a.substr(11));
+        else if (a.rfind("-p=", 0) == 0) secrets.push_back(a.substr(3));
+        else if (a.rfind("-p", 0) == 0 && a.size() > 2 && a[2] != '-') secrets.push_back(a.substr(2));
+    }
+    if (const char* env = std::getenv("ISC_PASSWORD")) secrets.push_back(env);
+    const auto upper = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        return s;
+    };
+    for (const std::string& secret : secrets) {
+        if (secret.empty()) continue;
+        const std::string key = upper(secret);
+        for (size_t at = upper(message).find(key); at != std::string::npos; at = upper(message).find(key, at + 3))
+            message.replace(at, secret.size(), "***");
+    }
+    return message;
+}
+
+// Shown in a usage error only when it is a file: anything else may be a
+// password that lost its -p.
+std::string ShownName(const std::string& arg)
+{
+    std::ifstream probe(arg);
+    return probe ? "'" + arg + "'" : std::string("an argument that is no file");
+}
+
+TOptions ParseOptionsUnmasked(const std::vector<std::string>& args);
+
+}  // namespace
+
 TOptions ParseOptions(const std::vector<std::string>& args)
+{
+    try {
+        return ParseOptionsUnmasked(args);
+    } catch (const EUsageError& e) {
+        throw EUsageError(WithoutPasswords(e.Message(), args));
+    }
+}
+
+namespace {
+
+TOptions ParseOptionsUnmasked(const std::vector<std::string>& args)
 {
     TOptions options;
     std::string passwordFile;
@@ -65,8 +118,9 @@ TOptions ParseOptions(const std::vector<std::string>& args)
     for (size_t i = 1; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "-" || arg.empty() || arg[0] != '-') {
-            if (sawFile) throw EUsageError("only one script may be given ('" + options.ScriptFile +
-                                           "' and '" + arg + "')");
+            if (sawFile)
+                throw EUsageError("only one script may be given (" + ShownName(options.ScriptFile) + " and " +
+                                  ShownName(arg) + ")");
             options.ScriptFile = arg;
             sawFile = true;
             continue;
@@ -90,6 +144,8 @@ TOptions ParseOptions(const std::vector<std::string>& args)
             }
         }
         const TOptionSpec* spec = FindSpec(arg);
+        if (!spec && (arg.rfind("-p", 0) == 0 || arg.rfind("--password", 0) == 0))
+            throw EUsageError("unknown option: a password goes after -p and a blank, as in -p PASSWORD");
         if (!spec) throw EUsageError("unknown option '" + arg + "'");
         const std::string name = spec->Long;
         if (spec->TakesValue && !inlineValue) {
@@ -178,6 +234,8 @@ TOptions ParseOptions(const std::vector<std::string>& args)
         throw EUsageError("--stream needs a file; standard input is read whole");
     return options;
 }
+
+}  // namespace
 
 std::string UsageLine()
 {

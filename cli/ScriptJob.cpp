@@ -158,6 +158,25 @@ bool Unterminated(const TLineList& lines, const TStatementDesc& desc)
     return true;
 }
 
+// Kinds whose text may carry a PASSWORD clause (CONNECT, CREATE DATABASE,
+// CREATE / ALTER USER, and what the parser does not know).
+bool MayHoldPassword(TStatementKind kind)
+{
+    switch (kind) {
+    case TStatementKind::skConnect:
+    case TStatementKind::skCreateDatabase:
+    case TStatementKind::skCreate:
+    case TStatementKind::skAlter:
+    case TStatementKind::skRecreate:
+    case TStatementKind::skUnknown:
+    case TStatementKind::skMalformed:
+    case TStatementKind::skExecute:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsGenericKind(TStatementKind kind)
 {
     switch (kind) {
@@ -401,6 +420,11 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
             if (masked.size() > static_cast<size_t>(kHeadLines + 1)) masked.resize(kHeadLines + 1);
             FCurrent.Head = std::move(masked);
         }
+    } else if (statement != nullptr && MayHoldPassword(desc.Kind)) {
+        // Not shown, but its PASSWORD values must be known before anything
+        // (the server, the runner) can repeat them in a message.
+        std::vector<std::string> text(statement->Lines().begin(), statement->Lines().end());
+        FMasker.MaskStatement(text);
     } else if (statement == nullptr && FEcho) {
         if (FProgress) FProgress->Clear();
         Results().Write("BATCH EXECUTE\n");

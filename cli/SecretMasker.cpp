@@ -1,5 +1,8 @@
 #include "cli/SecretMasker.h"
 
+#include "base/Convert.h"
+#include "base/SqlScanner.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -38,32 +41,57 @@ void TSecretMasker::AddSecret(const std::string& secret)
 
 std::vector<std::string> TSecretMasker::MaskStatement(const std::vector<std::string>& lines)
 {
+    // Strings and comments are told from code by the one SQL scanner; a
+    // comment between PASSWORD and its value is skipped, not taken for it.
     std::vector<std::string> out;
     out.reserve(lines.size());
-    char quote = 0;              // the quote of the string we are in, or 0
+    TSqlLexState st;
     bool awaitingValue = false;  // PASSWORD seen, its value not yet
+    bool inValue = false;        // inside a quoted value that goes on past a line end
     for (const std::string& line : lines) {
         std::string masked;
         masked.reserve(line.size());
+        const char* text = line.data();
+        const size_t len = line.size();
         size_t p = 0;
-        while (p < line.size()) {
+        while (p < len) {
+            if (!st.InCode()) {
+                const size_t q = sqlscan::SkipInState(st, text, len, p);
+                if (inValue) {
+                    masked += "***";
+                    if (st.InCode()) inValue = false;
+                } else {
+                    masked.append(line, p, q - p);
+                }
+                p = q;
+                continue;
+            }
             const char c = line[p];
-            if (quote) {
+            if (awaitingValue && IsBlank(c)) {
                 masked += c;
-                if (c == quote) quote = 0;
                 ++p;
                 continue;
             }
-            if (awaitingValue && !IsBlank(c)) {
+            const size_t opened = sqlscan::OpenAt(st, text, len, p);
+            if (opened != p) {
+                const bool comment = st.Lex == TSqlLex::lxLineComment || st.Lex == TSqlLex::lxBlockComment;
+                if (comment || !awaitingValue) {
+                    masked.append(line, p, opened - p);
+                    p = opened;
+                    continue;
+                }
+                // A quoted value: a doubled quote stays inside it.
                 awaitingValue = false;
                 std::string value;
-                size_t q = p;
-                if (c == '\'' || c == '"') {
-                    // A doubled quote stays inside the string.
-                    ++q;
-                    while (q < line.size()) {
+                size_t q = opened;
+                if (st.Lex == TSqlLex::lxQString) {
+                    q = sqlscan::SkipInState(st, text, len, opened);
+                    value = line.substr(opened, q >= opened + 2 && st.InCode() ? q - opened - 2 : q - opened);
+                } else {
+                    st.Lex = TSqlLex::lxNormal;
+                    while (q < len) {
                         if (line[q] == c) {
-                            if (q + 1 < line.size() && line[q + 1] == c) {
+                            if (q + 1 < len && line[q + 1] == c) {
                                 value += c;
                                 q += 2;
                                 continue;
@@ -73,20 +101,26 @@ std::vector<std::string> TSecretMasker::MaskStatement(const std::vector<std::str
                         }
                         value += line[q++];
                     }
-                } else {
-                    while (q < line.size() && !IsBlank(line[q]) && line[q] != ';' && line[q] != ',' &&
-                           line[q] != ')')
-                        value += line[q++];
+                    if (q >= len && (len == 0 || line[len - 1] != c || q == opened)) {
+                        // The string goes on past the line end.
+                        st.Lex = c == '\'' ? TSqlLex::lxSingleQuoted : TSqlLex::lxDoubleQuoted;
+                    }
                 }
                 AddSecret(value);
                 masked += "***";
+                inValue = !st.InCode();
                 p = q;
                 continue;
             }
-            if (c == '\'' || c == '"') {
-                quote = c;
-                masked += c;
-                ++p;
+            if (awaitingValue) {
+                awaitingValue = false;
+                std::string value;
+                size_t q = p;
+                while (q < len && !IsBlank(line[q]) && line[q] != ';' && line[q] != ',' && line[q] != ')')
+                    value += line[q++];
+                AddSecret(value);
+                masked += "***";
+                p = q;
                 continue;
             }
             if ((c == 'P' || c == 'p') && KeywordAt(line, p, "PASSWORD")) {
@@ -98,6 +132,7 @@ std::vector<std::string> TSecretMasker::MaskStatement(const std::vector<std::str
             masked += c;
             ++p;
         }
+        sqlscan::EndLine(st);
         out.push_back(Scrub(masked));
     }
     return out;
@@ -105,11 +140,15 @@ std::vector<std::string> TSecretMasker::MaskStatement(const std::vector<std::str
 
 std::string TSecretMasker::Scrub(const std::string& text) const
 {
+    // In any letter case: the server repeats some texts upper-cased.
     std::string result = text;
     for (const std::string& secret : FSecrets) {
+        const std::string key = AsciiUpper(secret);
+        std::string upper = AsciiUpper(result);
         size_t pos = 0;
-        while ((pos = result.find(secret, pos)) != std::string::npos) {
+        while ((pos = upper.find(key, pos)) != std::string::npos) {
             result.replace(pos, secret.size(), "***");
+            upper.replace(pos, secret.size(), "***");
             pos += 3;
         }
     }

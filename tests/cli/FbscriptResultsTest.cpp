@@ -460,3 +460,57 @@ TEST_F(FbscriptResults, StreamsAFifoReadingItOnce)
 }
 
 }  // namespace
+
+namespace {
+
+std::string Upper(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Every way a password reaches fbscript, each with a script that would make
+// it print that password somewhere (echo, the failing statement, the caret
+// line, a usage error), in any letter case.
+TEST_F(FbscriptResults, PasswordsNeverAppearInAnythingPrinted)
+{
+    MakeTable();
+    WriteFile(Dir + "/pw.txt", "Sekret2x\n");
+    Script("inc.sql", "CONNECT '" + Db + "' USER 'SYSDBA' PASSWORD 'Sekret4x';\n"
+                      "SELECT 'sekret4x' FROM NOPE;\n");
+    struct TCase {
+        const char* Secret;
+        std::vector<std::string> Args;
+        const char* Env;
+        std::string Text;
+    };
+    const std::vector<TCase> cases = {
+        {"Sekret1x", {"-d", Db, "-p", "Sekret1x", "--echo", "s.sql"}, "", "SELECT 'SEKRET1X' FROM NOPE;\n"},
+        {"Sekret2x", {"-d", Db, "--password-file", "pw.txt", "--echo", "s.sql"}, "", "SELECT 'sekret2x' FROM NOPE;\n"},
+        {"Sekret3x", {"-d", Db, "--echo", "s.sql"}, "ISC_PASSWORD=Sekret3x ", "SELECT 'Sekret3x' FROM NOPE;\n"},
+        {"Sekret4x", {"-q", "s.sql"}, "", "INPUT 'inc.sql';\n"},
+        {"Sekret5x", {"s.sql"}, "", "CONNECT '" + Db + "' USER 'SYSDBA' PASSWORD 'Sekret5x';\n"
+                                          "SELECT\n  'SEKRET5X' FROM NOPE;\n"},
+        {"Sekret6a", {"-pSekret6a", "s.sql"}, "", "SELECT 1 FROM RDB$DATABASE;\n"},
+        {"Sekret6b", {"-p=Sekret6b", "s.sql"}, "", "SELECT 1 FROM RDB$DATABASE;\n"},
+        {"Sekret6c", {"--password=Sekret6c", "-x", "s.sql"}, "", "SELECT 1 FROM RDB$DATABASE;\n"},
+        {"Sekret6d", {"-d", Db, "Sekret6d", "s.sql"}, "", "SELECT 1 FROM RDB$DATABASE;\n"},
+        {"Sekret7x", {"--echo", "s.sql"}, "", "CONNECT '" + Db + "' USER 'SYSDBA' PASSWORD /* it: */ 'Sekret7x';\n"
+                                              "CONNECT '" + Db + "' PASSWORD -- next line\n  q'{Sekret7x}';\n"
+                                              "SELECT 1 FROM NOPE;\n"},
+        {"Sekret8x", {"-q", "s.sql"}, "", "CONNECT '/nowhere/x.fdb' USER 'SYSDBA' PASSWORD 'Sekret8x';\n"},
+    };
+    for (const TCase& c : cases) {
+        Script("s.sql", c.Text);
+        std::string cmd = "cd " + Quote(Dir) + " && " + c.Env + Quote(FBSCRIPT_PATH);
+        for (const std::string& a : c.Args) cmd += " " + Quote(a);
+        cmd += " >out.txt 2>err.txt";
+        const int rc = std::system(cmd.c_str());
+        const std::string all = ReadFile(Dir + "/out.txt") + ReadFile(Dir + "/err.txt");
+        EXPECT_NE(rc, 0) << c.Secret;  // each case fails somewhere, so that something is said
+        EXPECT_EQ(Upper(all).find(Upper(c.Secret)), std::string::npos) << c.Secret << "\n" << all;
+        EXPECT_FALSE(all.empty()) << c.Secret;
+    }
+}
+
+}  // namespace
