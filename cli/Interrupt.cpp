@@ -1,11 +1,20 @@
 #include "cli/Interrupt.h"
 
+#include "scripter/ScriptRunner.h"
+
 #include <atomic>
 #include <csignal>
 
 namespace {
 
 std::atomic<int> gStopSignal{0};
+std::atomic<TScriptRunner*> gTarget{nullptr};
+
+void Stop(int signal)
+{
+    gStopSignal.store(signal);
+    if (TScriptRunner* runner = gTarget.load()) runner->Interrupt();  // an atomic store
+}
 
 }  // namespace
 
@@ -19,7 +28,9 @@ BOOL WINAPI OnConsoleControl(DWORD type)
     const int signal = (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) ? 2 : 15;
     int expected = 0;
     // A second event is not handled: the system then ends the program.
-    return gStopSignal.compare_exchange_strong(expected, signal) ? TRUE : FALSE;
+    if (!gStopSignal.compare_exchange_strong(expected, signal)) return FALSE;
+    Stop(signal);
+    return TRUE;
 }
 
 }  // namespace
@@ -30,7 +41,7 @@ void InstallStopHandlers() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
 namespace {
 
-void OnSignal(int signal) { gStopSignal.store(signal == SIGINT ? 2 : 15); }
+void OnSignal(int signal) { Stop(signal == SIGINT ? 2 : 15); }
 
 }  // namespace
 
@@ -49,3 +60,5 @@ void InstallStopHandlers()
 #endif
 
 int StopSignal() { return gStopSignal.load(); }
+
+void SetInterruptTarget(TScriptRunner* runner) { gTarget.store(runner); }

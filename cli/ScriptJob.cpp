@@ -29,7 +29,16 @@ namespace {
 
 constexpr std::int32_t kHeadLines = 5;  // statement lines shown with a failure
 
-const char* kParseFailure = "Can't find end token";
+// The runner of the run under way hears Ctrl-C and SIGTERM too: it ends
+// before its next statement or line, its end-of-run steps (forced writes back
+// on) done.
+class TInterruptScope {
+public:
+    explicit TInterruptScope(TScriptRunner& runner) { SetInterruptTarget(&runner); }
+    ~TInterruptScope() { SetInterruptTarget(nullptr); }
+    TInterruptScope(const TInterruptScope&) = delete;
+    TInterruptScope& operator=(const TInterruptScope&) = delete;
+};
 
 // The client library reads these when a CONNECT names no user or password.
 void SetEnvironment(const char* name, const std::string& value)
@@ -1043,12 +1052,22 @@ TExitStatus TScriptJob::Execute()
     bool escaped = false;  // a failure left the run as an exception
     TExitStatus status = TExitStatus::esOk;
     try {
+        TInterruptScope interrupt(runner);
         if (FStream)
             runner.ExecuteFromFile(FOptions.ScriptFile, FOptions.Terminator);
         else
             runner.ExecuteScript(FOptions.From);
     } catch (const EStopRun&) {
         // QUIT or EXIT: the transaction has been ended as the command says.
+    } catch (const EScriptInterrupted&) {
+        // The runner's own check between statements and lines of a file.
+        escaped = true;
+        status = StopSignal() == 15 ? TExitStatus::esTerminated : TExitStatus::esInterrupted;
+        Message("fbscript: stopped by " + std::string(StopSignal() == 15 ? "SIGTERM" : "Ctrl-C") +
+                (FCurrent.Valid ? " after statement " + std::to_string(FCurrent.Number) + " (" + FCurrent.File +
+                                      ":" + std::to_string(FCurrent.Line) + ")"
+                                : std::string()) +
+                (FHasDatabaseOption ? "; uncommitted work is rolled back" : ""));
     } catch (const EInterrupted& e) {
         escaped = true;
         status = StopSignal() == 2 ? TExitStatus::esInterrupted : TExitStatus::esTerminated;
@@ -1078,23 +1097,24 @@ TExitStatus TScriptJob::Execute()
         else if (e.ErrorCode == EISDIR) what = "is a folder, not a script file";
         else if (e.ErrorCode == EACCES) what = "permission denied";
         ReportFailure("", file + ": " + what);
-    } catch (const Exception& e) {
+    } catch (const EScriptSyntaxError& e) {
         escaped = true;
-        if (e.Message() == kParseFailure) {
-            status = TExitStatus::esBadInput;
-            Message("fbscript: " + (FCurrent.Valid ? FCurrent.File : ScriptName()) +
-                    ": cannot parse the script" +
-                    (FCurrent.Valid ? " after line " + std::to_string(FCurrent.Line) : std::string()) + ": " +
-                    e.Message());
-        } else if (e.Message().find("has no terminator") != std::string::npos) {
-            // The runner refuses a file that ends inside a statement; the
-            // message names the file and line: not the statement before.
-            ++FFailed;
+        ++FFailed;
+        if (e.Message().find("has no terminator") != std::string::npos) {
+            // A file read line by line that ends inside a statement: that
+            // statement did not run, and the run is a failure. The message
+            // names the file and line, not the statement before.
             Message("fbscript: " + e.Message());
         } else {
-            ++FFailed;
-            ReportFailure("", e.Message());
+            status = TExitStatus::esBadInput;
+            Message("fbscript: " + (FCurrent.Valid ? FCurrent.File : ScriptName()) + ": cannot parse the script" +
+                    (FCurrent.Valid ? " after line " + std::to_string(FCurrent.Line) : std::string()) + ": " +
+                    e.Message());
         }
+    } catch (const Exception& e) {
+        escaped = true;
+        ++FFailed;
+        ReportFailure("", e.Message());
     } catch (const std::exception& e) {
         escaped = true;
         ++FFailed;

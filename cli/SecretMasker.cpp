@@ -4,27 +4,60 @@
 #include "base/SqlScanner.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
-bool IsWordChar(char c)
+using sqlscan::IsBlank;
+using sqlscan::IsNameChar;
+
+// PASSWORD as a whole word at p (neither neighbour a name character).
+bool PasswordAt(const std::string& s, size_t p)
 {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+    static constexpr char kWord[] = "PASSWORD";
+    constexpr size_t n = sizeof kWord - 1;
+    if (p + n > s.size() || (p > 0 && IsNameChar(s[p - 1]))) return false;
+    for (size_t k = 0; k < n; ++k)
+        if (sqlscan::Upper(s[p + k]) != kWord[k]) return false;
+    return p + n >= s.size() || !IsNameChar(s[p + n]);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool KeywordAt(const std::string& s, size_t p, const char* keyword)
+// The value of a PASSWORD clause starting at p: a quoted string (doubled
+// quotes inside), a q-string, or a bare word. `end` receives where it ends.
+std::string ValueAt(const std::string& line, size_t p, size_t& end)
 {
-    size_t n = 0;
-    for (; keyword[n]; ++n) {
-        if (p + n >= s.size()) return false;
-        if (std::toupper(static_cast<unsigned char>(s[p + n])) != keyword[n]) return false;
+    const char c = line[p];
+    std::string value;
+    if (c == '\'' || c == '"') {
+        size_t q = p + 1;
+        while (q < line.size()) {
+            if (line[q] == c) {
+                if (q + 1 < line.size() && line[q + 1] == c) {
+                    value += c;
+                    q += 2;
+                    continue;
+                }
+                ++q;
+                break;
+            }
+            value += line[q++];
+        }
+        end = q;
+        return value;
     }
-    if (p > 0 && IsWordChar(s[p - 1])) return false;
-    return p + n >= s.size() || !IsWordChar(s[p + n]);
+    if ((c == 'q' || c == 'Q') && p + 1 < line.size() && line[p + 1] == '\'') {
+        TSqlLexState st;
+        const size_t open = sqlscan::OpenAt(st, line.data(), line.size(), p + 1);
+        if (st.Lex == TSqlLex::lxQString) {
+            const size_t close = sqlscan::SkipInState(st, line.data(), line.size(), open);
+            end = close;
+            return line.substr(open, (st.InCode() ? close - 2 : close) - open);
+        }
+    }
+    size_t q = p;
+    while (q < line.size() && !IsBlank(line[q]) && line[q] != ';' && line[q] != ',' && line[q] != ')')
+        value += line[q++];
+    end = q;
+    return value;
 }
 
 }  // namespace
@@ -41,89 +74,43 @@ void TSecretMasker::AddSecret(const std::string& secret)
 
 std::vector<std::string> TSecretMasker::MaskStatement(const std::vector<std::string>& lines)
 {
-    // Strings and comments are told from code by the one SQL scanner; a
-    // comment between PASSWORD and its value is skipped, not taken for it.
     std::vector<std::string> out;
     out.reserve(lines.size());
+    // Strings, quoted names and comments as every reader of SQL sees them: an
+    // apostrophe in a comment opens no string (it used to, and the password
+    // after it was printed).
     TSqlLexState st;
     bool awaitingValue = false;  // PASSWORD seen, its value not yet
-    bool inValue = false;        // inside a quoted value that goes on past a line end
     for (const std::string& line : lines) {
         std::string masked;
         masked.reserve(line.size());
-        const char* text = line.data();
         const size_t len = line.size();
         size_t p = 0;
         while (p < len) {
             if (!st.InCode()) {
-                const size_t q = sqlscan::SkipInState(st, text, len, p);
-                if (inValue) {
-                    masked += "***";
-                    if (st.InCode()) inValue = false;
-                } else {
-                    masked.append(line, p, q - p);
-                }
-                p = q;
+                const size_t after = sqlscan::SkipInState(st, line.data(), len, p);
+                masked.append(line, p, after - p);
+                p = after;
                 continue;
             }
             const char c = line[p];
-            if (awaitingValue && IsBlank(c)) {
-                masked += c;
-                ++p;
-                continue;
-            }
-            const size_t opened = sqlscan::OpenAt(st, text, len, p);
-            if (opened != p) {
-                const bool comment = st.Lex == TSqlLex::lxLineComment || st.Lex == TSqlLex::lxBlockComment;
-                if (comment || !awaitingValue) {
-                    masked.append(line, p, opened - p);
-                    p = opened;
-                    continue;
-                }
-                // A quoted value: a doubled quote stays inside it.
+            const bool commentStart =
+                p + 1 < len && ((c == '-' && line[p + 1] == '-') || (c == '/' && line[p + 1] == '*'));
+            if (awaitingValue && !IsBlank(c) && !commentStart) {
                 awaitingValue = false;
-                std::string value;
-                size_t q = opened;
-                if (st.Lex == TSqlLex::lxQString) {
-                    q = sqlscan::SkipInState(st, text, len, opened);
-                    value = line.substr(opened, q >= opened + 2 && st.InCode() ? q - opened - 2 : q - opened);
-                } else {
-                    st.Lex = TSqlLex::lxNormal;
-                    while (q < len) {
-                        if (line[q] == c) {
-                            if (q + 1 < len && line[q + 1] == c) {
-                                value += c;
-                                q += 2;
-                                continue;
-                            }
-                            ++q;
-                            break;
-                        }
-                        value += line[q++];
-                    }
-                    if (q >= len && (len == 0 || line[len - 1] != c || q == opened)) {
-                        // The string goes on past the line end.
-                        st.Lex = c == '\'' ? TSqlLex::lxSingleQuoted : TSqlLex::lxDoubleQuoted;
-                    }
-                }
-                AddSecret(value);
+                size_t end = p;
+                AddSecret(ValueAt(line, p, end));
                 masked += "***";
-                inValue = !st.InCode();
-                p = q;
+                p = end;
                 continue;
             }
-            if (awaitingValue) {
-                awaitingValue = false;
-                std::string value;
-                size_t q = p;
-                while (q < len && !IsBlank(line[q]) && line[q] != ';' && line[q] != ',' && line[q] != ')')
-                    value += line[q++];
-                AddSecret(value);
-                masked += "***";
-                p = q;
+            const size_t after = sqlscan::OpenAt(st, line.data(), len, p);
+            if (after != p) {
+                masked.append(line, p, after - p);
+                p = after;
                 continue;
             }
-            if ((c == 'P' || c == 'p') && KeywordAt(line, p, "PASSWORD")) {
+            if ((c == 'P' || c == 'p') && PasswordAt(line, p)) {
                 masked.append(line, p, 8);
                 p += 8;
                 awaitingValue = true;

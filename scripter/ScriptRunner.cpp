@@ -10,6 +10,7 @@
 #include "dbaccess/DbError.h"
 #include "scripter/StatementText.h"
 
+#include <exception>
 #include <string>
 
 namespace {
@@ -167,6 +168,7 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
     if (FRunning) throw Exception("ExecuteScript: a run is already in progress");
 
     FStop = false;
+    FInterrupt.store(false);
     if (!FParsed) Parse(";");
     FScriptDialect = 3;
     FNamesCharSet.clear();
@@ -177,6 +179,7 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
         const std::int32_t count = StatementCount();
         for (std::int32_t n = FromStmt; n <= count; ++n) {
             if (FStop) break;
+            CheckInterrupt();
             RunLoopStatement(GetStatement(n, runLines), runLines, n, -1);
         }
     } catch (...) {
@@ -221,27 +224,59 @@ void TScriptRunner::ExecuteBatchNow(std::int32_t Line, std::int32_t StatementNo,
     FBatchStatements.clear();
 }
 
+void TScriptRunner::CheckInterrupt() const
+{
+    if (FInterrupt.load()) throw EScriptInterrupted("The run was interrupted; the statements after it were not run");
+}
+
+// Every step is tried however an earlier one failed: forced writes above all
+// must come back on. The first failure is raised at the end, never swallowed.
 void TScriptRunner::EndOfRun(bool fileRun)
 {
+    std::exception_ptr failure;
+    const auto attempt = [&](auto step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
     if (FForcedWritesOff && FConnection) {
         // Closing the connection rolls its transactions back; an own
         // connection's work is committed at the end of the run anyway, so
         // commit it before the reconnect rather than lose it.
         if (FOwnDatabase) {
-            TTransaction* transaction = EffectiveTransaction();
-            if (transaction->Active()) transaction->Commit();
+            attempt([&] {
+                TTransaction* transaction = EffectiveTransaction();
+                if (transaction->Active()) transaction->Commit();
+            });
         }
-        FConnection->SetConnected(false);
-        FConnection->DBParams().SetValue("force_write", "1");
-        if (fileRun) FConnection->DBParams().SetValue("no_reserve", "0");
-        FConnection->SetConnected(true);
+        attempt([&] { FConnection->SetConnected(false); });
+        attempt([&] {
+            if (FConnection->Connected()) return;  // closing failed: reported above
+            FConnection->DBParams().SetValue("force_write", "1");
+            if (fileRun) FConnection->DBParams().SetValue("no_reserve", "0");
+            FConnection->SetConnected(true);
+        });
     }
     if (FOwnDatabase) {
-        TTransaction* transaction = EffectiveTransaction();
-        if (transaction->Active()) transaction->Commit();
-        SetDatabase(nullptr);
+        attempt([&] {
+            TTransaction* transaction = EffectiveTransaction();
+            if (transaction->Active()) transaction->Commit();
+        });
+        attempt([&] { SetDatabase(nullptr); });
+        if (FOwnDatabase && FConnection) {
+            // The commit failed: the connection is released all the same.
+            TDatabase* own = FConnection;
+            attempt([&] { EffectiveTransaction()->Rollback(); });
+            FConnection = nullptr;
+            FOwnDatabase = false;
+            FExecQuery->SetDatabase(nullptr);
+            delete own;
+        }
     }
     if (FBlobFile) CloseBlobFile();
+    if (failure) std::rethrow_exception(failure);
 }
 
 // ---------------------------------------------------------------------------
@@ -350,8 +385,23 @@ void TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStateme
         if (!message.empty() && message.back() != '\n') message += "\r\n";
         message += "The commit failed: the transaction is rolled back, with all its work since it began.";
     }
+    // Without its connection no later statement can run: the run stops
+    // whatever the handler answers.
+    const auto* serverError = dynamic_cast<const EDbServerError*>(&error);
+    const bool connectionLost = serverError && serverError->Kind == TDbErrorKind::ekConnectionLost;
+    if (connectionLost) {
+        if (!message.empty() && message.back() != '\n') message += "\r\n";
+        message += "The connection is lost: the run stops here.";
+    }
     OnExecuteError(this, StatementIndex + 1, Desc.StartPos.Line + 1, &WorkList, error.SQLCode, message, doRollBack,
                    FStop);
+    if (connectionLost) {
+        FStop = true;
+        // The server has ended the transaction with the attachment; only our
+        // handle is left, and rolling it back cannot succeed.
+        if (transaction->Active()) transaction->EndByTimeoutAction(true);
+        return;
+    }
     switch (site) {
     case TErrorSite::esGeneric:
         // The failure may have come from starting the transaction itself.

@@ -15,6 +15,7 @@
 #include "scripter/ScriptParser.h"
 #include "scripter/StatementModel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -35,6 +36,13 @@ using TOnSQLScriptExecError = std::function<void(
     std::int32_t SQLCode, const std::string& Msg, bool& doRollBack, bool& Stop)>;
 
 using TDynStringArray = std::vector<std::string>;
+
+// The caller interrupted the run (TScriptRunner::Interrupt); raised before the
+// next statement or line, after which the end-of-run steps still take place.
+class EScriptInterrupted : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TScriptRunner : public TComponent {
 public:
@@ -77,6 +85,13 @@ public:
     void SetSkipStatement(bool value) { FSkipStatement = value; }
     // The stop request (the error event's Stop refers to it).
     bool StopRequested() const { return FStop; }
+    // Asks a run in progress to end before its next statement (or the next
+    // line of a file run) with EScriptInterrupted; the end-of-run steps, forced
+    // writes among them, still run. Safe to call from a signal handler or
+    // another thread; cleared when ExecuteScript (or an outermost file run)
+    // starts.
+    void Interrupt() noexcept { FInterrupt.store(true); }
+    bool InterruptRequested() const noexcept { return FInterrupt.load(); }
 
     // Script settings, readable for callers and tests.
     std::int32_t ScriptDialect() const { return FScriptDialect; }
@@ -119,6 +134,8 @@ private:
     // One statement as the script loop and the file run meet it.
     void RunLoopStatement(TStatementDesc& Desc, TLineList& Text, std::int32_t StatementNo, std::int32_t LineNo);
     void EndOfRun(bool fileRun);
+    // Raises EScriptInterrupted when Interrupt was called.
+    void CheckInterrupt() const;
 
     // Walking the words of one statement (ScriptRunnerConnect.cpp). `limit`
     // is the statement's end: no word is read beyond it.
@@ -169,6 +186,8 @@ private:
     std::int64_t FBlobFileSize = 0;
     bool FOwnDatabase = false;
     bool FForcedWritesOff = false;
+    std::string FForcedWritesDBName;  // the database CREATE DATABASE left with forced writes off
+    std::atomic<bool> FInterrupt{false};
     int FInputDepth = 0;  // nesting of INPUT files
     bool FRunning = false;  // inside ExecuteScript's loop: Script may not change
     // The lines ExtractStatementText and the parser read: FLines, or a file

@@ -50,6 +50,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
     if (FInputDepth >= kMaxInputDepth)
         throw Exception("INPUT of \"" + FileName + "\" nests deeper than " + std::to_string(kMaxInputDepth) +
                         " files");
+    if (FInputDepth == 0 && !FRunning) FInterrupt.store(false);  // a file run of its own, not an INPUT
     TDepthGuard depth(FInputDepth);
 
     // Opening fails for a missing or unreadable file, before anything has
@@ -100,6 +101,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
         bool endOfFile = false;
         do {
             if (FStop) break;
+            CheckInterrupt();
             for (const std::string& carried : carry) buffer.Add(carried);
             carry.Clear();
             file.ReadLine(line);

@@ -79,8 +79,8 @@ TEST_F(FbscriptTrouble, CtrlCAndSigtermStopInOrderAndRollBack)
         const char* Status;
         const char* Said;
     };
-    for (const TCase& c : {TCase{"INT", "130\n", "stopped by Ctrl-C before statement 3 (s.sql:5)"},
-                           TCase{"TERM", "143\n", "stopped by SIGTERM before statement 3 (s.sql:5)"}}) {
+    for (const TCase& c : {TCase{"INT", "130\n", "stopped by Ctrl-C after statement 2 (s.sql:3)"},
+                           TCase{"TERM", "143\n", "stopped by SIGTERM after statement 2 (s.sql:3)"}}) {
         RunWhile("-d " + Quote(Remote) + " -u SYSDBA -p " + Quote(Password) + " s.sql", "1",
                  std::string("kill -") + c.Signal + " $pid");
         EXPECT_EQ(Rc(), c.Status) << Err();
