@@ -454,7 +454,14 @@ void TQuery::Prepare(TDatabase& database)
     }
 
     // Input descriptors: the markers we found must be what the server sees.
+    // A text without markers takes none (our scan is the server's rule: "?"
+    // outside strings and comments), so it needs no describe round.
     st.In.reset(NewSqlda(std::max<int>(1, static_cast<int>(FMarkerParams.size()))));
+    if (FMarkerParams.empty()) {
+        st.Text = FPreparedText;
+        st.Prepared = true;
+        return;
+    }
     lib.isc_dsql_describe_bind(status.data(), &st.Handle, 1, st.In.get());
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);
     if (st.In->sqld > st.In->sqln) {
@@ -553,6 +560,13 @@ void TQuery::ExecuteImmediate(TDatabase& database, const std::string& text)
                                    static_cast<unsigned short>(database.SQLDialect()), nullptr);
     FTransaction->FHandle = static_cast<std::uintptr_t>(tr);  // COMMIT / SET TRANSACTION change it
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);
+}
+
+void TQuery::ExecDirect(const std::string& text)
+{
+    Close();
+    TDatabase& database = DatabaseToExecute();
+    ExecuteImmediate(database, text);
 }
 
 void TQuery::ExecQuery()

@@ -55,6 +55,10 @@ public:
     // Prepares (when the text changed) and executes the statement in
     // Transaction. A statement that returns rows leaves its result open.
     void ExecQuery();
+    // Executes `text` once in Transaction without preparing it and without
+    // touching SQL or the parameters: for a statement that takes no
+    // parameters and returns nothing (an EXECUTE BLOCK built by the caller).
+    void ExecDirect(const std::string& text);
     bool Open() const { return FOpen; }  // a result set is open
     void Close();                        // closes an open result set
 
