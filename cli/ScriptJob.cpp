@@ -191,6 +191,12 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
         std::fflush(FOut);
     }
 
+    if (sender->GroupStatements()) {
+        if (FRecent.size() >= static_cast<size_t>(2 * TStatementGroup::kMaxMembers))
+            FRecent.erase(FRecent.begin(), FRecent.begin() + TStatementGroup::kMaxMembers);
+        FRecent.emplace_back(statement, FCurrent);
+    }
+
     if (FProgress) {
         if (FStream && top)
             FProgress->Update(FStreamInfo.BytesAfterLines(line));
@@ -321,9 +327,24 @@ TExitStatus TScriptJob::Execute()
                                            const TStatementDesc& desc, TLineList* statement) {
         OnBefore(sender, line, no, desc, statement);
     };
-    runner.OnExecuteError = [this](TScriptRunner* sender, std::int32_t, std::int32_t, TLineList*,
+    runner.OnExecuteError = [this](TScriptRunner* sender, std::int32_t, std::int32_t, TLineList* statement,
                                    std::int32_t sqlCode, const std::string& msg, bool& doRollBack,
-                                   bool& stop) { OnError(sender, sqlCode, msg, doRollBack, stop); };
+                                   bool& stop) {
+        // In a group the later statements were announced but have not run.
+        std::int64_t later = 0;
+        for (auto it = FRecent.rbegin(); it != FRecent.rend(); ++it, ++later)
+            if (it->first == statement) {
+                FCurrent = it->second;
+                FRun -= later;
+                if (later > 0 && FLevels.size() == 1) FLastTopNumber = FCurrent.Number;
+                break;
+            }
+        FRecent.clear();
+        OnError(sender, sqlCode, msg, doRollBack, stop);
+    };
+    // A failure stops the run and rolls back unless the run goes on after
+    // failures; only then may statements go to the server in groups.
+    runner.SetGroupStatements(!FOptions.OneByOne && !FOptions.ContinueOnError);
 
     const bool tty = FBSCRIPT_ISATTY(2) != 0;
     if (tty && !FOptions.Quiet) {

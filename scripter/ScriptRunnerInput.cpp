@@ -50,6 +50,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
         throw Exception("INPUT of \"" + FileName + "\" nests deeper than " + std::to_string(kMaxInputDepth) +
                         " files");
     TDepthGuard depth(FInputDepth);
+    if (FInputDepth == 1 && !FRunning) ResetGrouping();  // a run of its own, not an INPUT
 
     // Opening fails for a missing or unreadable file, before anything has
     // run; the file is then read once, line by line (counting its lines first
@@ -133,7 +134,9 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
                 map.clear();
             }
         }
+        FlushGroup();
     } catch (...) {
+        FGroup.Clear();
         restore();
         EndOfRun(true);  // a failure here replaces the one on its way
         throw;
