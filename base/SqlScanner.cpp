@@ -70,6 +70,24 @@ std::size_t FindCodeWord(std::string_view text, std::string_view word)
     return found;
 }
 
+bool ContainsQString(std::string_view text)
+{
+    TSqlLexState st;
+    const char* s = text.data();
+    const std::size_t len = text.size();
+    std::size_t i = 0;
+    while (i < len) {
+        if (!st.InCode()) {
+            i = SkipInState(st, s, len, i);
+            continue;
+        }
+        const std::size_t after = OpenAt(st, s, len, i);
+        if (st.Lex == TSqlLex::lxQString) return true;
+        i = after != i ? after : i + 1;
+    }
+    return false;
+}
+
 bool IsBlankOrComment(std::string_view text)
 {
     return SkipBlanksAndComments(text, 0) >= text.size();

@@ -234,6 +234,8 @@ std::string FirstWord(std::string_view text, std::size_t* after = nullptr);
 // Where `word` (upper case) first stands as a whole word in the code of
 // `text`, ignoring case; npos when it does not.
 std::size_t FindCodeWord(std::string_view text, std::string_view word);
+// Whether a q-string stands in `text` (outside comments and other strings).
+bool ContainsQString(std::string_view text);
 // Whether `text` holds nothing but blanks and comments.
 bool IsBlankOrComment(std::string_view text);
 

@@ -9,7 +9,9 @@
 #include "scripter/ScriptParser.h"
 #include "scripter/ScriptRunner.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -24,7 +26,35 @@ namespace {
 
 constexpr std::int32_t kHeadLines = 5;  // statement lines shown with a failure
 
-const char* kParseFailure = "Can't find end token";
+// The runner of the run under way, for Ctrl-C: the first one asks it to end
+// before its next statement (its end-of-run steps switch forced writes back
+// on); a second one ends the process as usual.
+std::atomic<TScriptRunner*> gInterruptTarget{nullptr};
+
+extern "C" void OnInterrupt(int)
+{
+    std::signal(SIGINT, SIG_DFL);
+    if (TScriptRunner* runner = gInterruptTarget.load()) runner->Interrupt();
+}
+
+class TInterruptScope {
+public:
+    explicit TInterruptScope(TScriptRunner& runner)
+    {
+        gInterruptTarget.store(&runner);
+        FPrevious = std::signal(SIGINT, OnInterrupt);
+    }
+    ~TInterruptScope()
+    {
+        std::signal(SIGINT, FPrevious == SIG_ERR ? SIG_DFL : FPrevious);
+        gInterruptTarget.store(nullptr);
+    }
+    TInterruptScope(const TInterruptScope&) = delete;
+    TInterruptScope& operator=(const TInterruptScope&) = delete;
+
+private:
+    void (*FPrevious)(int) = SIG_DFL;
+};
 
 // The client library reads these when a CONNECT names no user or password.
 void SetEnvironment(const char* name, const std::string& value)
@@ -357,26 +387,30 @@ TExitStatus TScriptJob::Execute()
     bool escaped = false;  // a failure left the run as an exception
     TExitStatus status = TExitStatus::esOk;
     try {
+        TInterruptScope interrupt(runner);
         if (FStream)
             runner.ExecuteFromFile(FOptions.ScriptFile, FOptions.Terminator);
         else
             runner.ExecuteScript(FOptions.From);
+    } catch (const EScriptInterrupted& e) {
+        escaped = true;
+        ++FFailed;
+        ReportFailure("interrupted", e.Message());
     } catch (const EDbError& e) {
         escaped = true;
         ++FFailed;
         ReportFailure("SQLCODE " + std::to_string(e.SQLCode), e.Message());
+    } catch (const EScriptSyntaxError& e) {
+        escaped = true;
+        status = TExitStatus::esBadInput;
+        ++FFailed;
+        Message("fbscript: " + (FCurrent.Valid ? FCurrent.File : ScriptName()) + ": cannot parse the script" +
+                (FCurrent.Valid ? " after line " + std::to_string(FCurrent.Line) : std::string()) + ": " +
+                e.Message());
     } catch (const Exception& e) {
         escaped = true;
-        if (e.Message() == kParseFailure) {
-            status = TExitStatus::esBadInput;
-            Message("fbscript: " + (FCurrent.Valid ? FCurrent.File : ScriptName()) +
-                    ": cannot parse the script" +
-                    (FCurrent.Valid ? " after line " + std::to_string(FCurrent.Line) : std::string()) + ": " +
-                    e.Message());
-        } else {
-            ++FFailed;
-            ReportFailure("", e.Message());
-        }
+        ++FFailed;
+        ReportFailure("", e.Message());
     } catch (const std::exception& e) {
         escaped = true;
         ++FFailed;

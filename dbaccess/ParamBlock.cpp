@@ -235,6 +235,16 @@ void AppendValue(std::string& block, const char* kind, const char* prefix, const
     }
 }
 
+// An unknown item's name as a message shows it: a line that is no item at all
+// (the clauses of a CREATE DATABASE statement, say) may carry a password
+// after its first word, so only that word is shown.
+std::string ShownName(const std::string& name)
+{
+    const std::size_t cut = name.find_first_of(" \t\r\n'\"");
+    if (cut == std::string::npos) return name;
+    return name.substr(0, cut) + " ...";
+}
+
 }  // namespace
 
 std::string BuildDatabaseParamBlock(const TLineList& lines, bool isFirebird)
@@ -244,7 +254,7 @@ std::string BuildDatabaseParamBlock(const TLineList& lines, bool isFirebird)
         TLine line;
         if (!SplitLine(raw, "isc_dpb_", line)) continue;
         const TItem* item = FindItem(kDpbItems, line.Name);
-        if (!item) throw EDbClientError("DPB Constant (" + line.Name + ") is unknown.");
+        if (!item) throw EDbClientError("DPB Constant (" + ShownName(line.Name) + ") is unknown.");
         if (item->Kind == ikUnsupported)
             throw EDbClientError("DPB Constant (isc_dpb_" + line.Name + ") is unsupported.");
         if (item->Kind == ikTriggers && !isFirebird) continue;
@@ -260,7 +270,7 @@ std::string BuildTransactionParamBlock(const TLineList& lines)
         TLine line;
         if (!SplitLine(raw, "isc_tpb_", line)) continue;
         const TItem* item = FindItem(kTpbItems, line.Name);
-        if (!item) throw EDbClientError("TPB Constant (" + line.Name + ") is unknown.");
+        if (!item) throw EDbClientError("TPB Constant (" + ShownName(line.Name) + ") is unknown.");
         if (item->Kind == ikUnsupported)
             throw EDbClientError("TPB Constant (isc_tpb_" + line.Name + ") is unsupported.");
         if (item->Kind == ikFlag) {

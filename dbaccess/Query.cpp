@@ -1,6 +1,7 @@
 #include "dbaccess/Query.h"
 
 #include "base/Convert.h"
+#include "base/SqlScanner.h"
 #include "dbaccess/ClientLibrary.h"
 #include "dbaccess/DbError.h"
 
@@ -17,96 +18,11 @@
 
 namespace {
 
-bool IsNameChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-// Where a comment starting at `pos` ends ("--" to the line end, "/*" to
-// "*/"); `pos` itself when no comment starts there.
-size_t CommentEnd(std::string_view text, size_t pos)
-{
-    if (text.compare(pos, 2, "--") == 0) {
-        const size_t eol = text.find('\n', pos);
-        return eol == std::string_view::npos ? text.size() : eol + 1;
-    }
-    if (text.compare(pos, 2, "/*") == 0) {
-        const size_t end = text.find("*/", pos + 2);
-        return end == std::string_view::npos ? text.size() : end + 2;
-    }
-    return pos;
-}
-
-// Skips blanks, line breaks and comments from `pos`.
-size_t SkipBlanksAndComments(std::string_view text, size_t pos)
-{
-    while (pos < text.size()) {
-        if (IsBlank(text[pos])) {
-            ++pos;
-            continue;
-        }
-        const size_t after = CommentEnd(text, pos);
-        if (after == pos) break;
-        pos = after;
-    }
-    return pos;
-}
-
-// The word at `pos` in upper case (empty when none starts there).
-std::string WordAt(std::string_view text, size_t& pos)
-{
-    const size_t start = pos;
-    while (pos < text.size() && IsNameChar(text[pos])) ++pos;
-    return AsciiUpper(std::string(text.substr(start, pos - start)));
-}
-
-std::string FirstWord(std::string_view text, size_t* after = nullptr)
-{
-    size_t pos = SkipBlanksAndComments(text, 0);
-    std::string word = WordAt(text, pos);
-    if (after) *after = pos;
-    return word;
-}
-
-// Calls `onCode(pos)` for each position outside strings, quoted names and
-// comments; it returns how far to advance (0 = one character).
-template <typename F>
-void ForEachCodeChar(std::string_view text, F onCode)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\'' || c == '"') {
-            const size_t end = text.find(c, i + 1);
-            i = end == std::string_view::npos ? text.size() : end + 1;
-        } else if (const size_t after = CommentEnd(text, i); after != i) {
-            i = after;
-        } else {
-            const size_t step = onCode(i);
-            if (step == std::string_view::npos) return;
-            i += step ? step : 1;
-        }
-    }
-}
-
-// Where the word first stands as a whole word in the code part of the text;
-// npos when it does not.
-size_t FindCodeWord(std::string_view text, std::string_view word)
-{
-    size_t found = std::string_view::npos;
-    ForEachCodeChar(text, [&](size_t i) -> size_t {
-        if (!IsNameChar(text[i]) || (i > 0 && IsNameChar(text[i - 1]))) return 0;
-        size_t end = i;
-        if (WordAt(text, end) == word) {
-            found = i;
-            return std::string_view::npos;
-        }
-        return end - i;
-    });
-    return found;
-}
+using sqlscan::FindCodeWord;
+using sqlscan::FirstWord;
+using sqlscan::IsNameChar;
+using sqlscan::NameWordAt;
+using sqlscan::SkipBlanksAndComments;
 
 // Statements that may hand back rows or output values are prepared; all
 // others without parameters go in one round trip.
@@ -129,7 +45,7 @@ bool TQuery::IsDataDefinition(std::string_view text)
         if (first == w) return true;
     if (first == "SET") {
         pos = SkipBlanksAndComments(text, pos);
-        return WordAt(text, pos) == "GENERATOR";
+        return NameWordAt(text, pos) == "GENERATOR";
     }
     return false;
 }
@@ -147,12 +63,12 @@ std::vector<std::string> TQuery::ScanParams(std::string_view text, std::string& 
         size_t pos = 0;
         if (FirstWord(text, &pos) == "EXECUTE") {
             pos = SkipBlanksAndComments(text, pos);
-            if (WordAt(text, pos) == "BLOCK") headerEnd = FindCodeWord(text, "AS");
+            if (NameWordAt(text, pos) == "BLOCK") headerEnd = FindCodeWord(text, "AS");
         }
     }
 
     size_t copied = 0;  // text before this has been copied to sqlOut
-    ForEachCodeChar(text, [&](size_t i) -> size_t {
+    sqlscan::ScanCode(text, [&](size_t i) -> size_t {
         if (i >= headerEnd) return std::string_view::npos;
         const char c = text[i];
         if (c != ':' && c != '?') return 0;
@@ -290,6 +206,9 @@ void TQuery::SetSQL(const TLineList& lines)
     else markers = ScanParams(text, sent);  // may throw: nothing is changed then
 
     CloseQuietly();
+    // The old prepared statement would keep the objects it read in use: a
+    // DROP of its index or table would fail with "object in use".
+    if (FStatement && sent != FPreparedText) FreeStatement();
     FSQL.Assign(lines);
     FIsDDL = ddl;
     FPreparedText = std::move(sent);
@@ -308,7 +227,10 @@ void TQuery::SetSQL(const TLineList& lines)
         }
         FMarkerParams.push_back(index);
     }
-    FImmediate = FParams.empty() && !MayReturnRows(FPreparedText);
+    // The client library's immediate call reads the text with a tokenizer of
+    // its own that knows no q-strings (an apostrophe inside one fails it):
+    // such texts are prepared.
+    FImmediate = FParams.empty() && !MayReturnRows(FPreparedText) && !sqlscan::ContainsQString(FPreparedText);
     if (FStatement) FStatement->Prepared = false;
 }
 
@@ -339,6 +261,7 @@ void TQuery::SetParamString(int index, const std::string& value)
     p.IsNull = false;
     p.SQLType = kSqlTypeVarying;
     p.Bytes = value;
+    p.Assigned = true;
 }
 
 void TQuery::SetParamNull(int index)
@@ -346,6 +269,7 @@ void TQuery::SetParamNull(int index)
     TParamValue& p = Param(index);
     p.IsNull = true;
     p.Bytes.clear();
+    p.Assigned = true;
 }
 
 void TQuery::SetParamBlob(int index, std::string bytes)
@@ -354,6 +278,7 @@ void TQuery::SetParamBlob(int index, std::string bytes)
     p.IsNull = false;
     p.SQLType = kSqlTypeBlob;
     p.Bytes = std::move(bytes);
+    p.Assigned = true;
 }
 
 void TQuery::FreeStatement()
@@ -574,8 +499,15 @@ void TQuery::ExecQuery()
     Close();
     TDatabase& database = DatabaseToExecute();
     if (FImmediate) {
+        FreeStatement();  // no handle of an earlier text stays behind
         ExecuteImmediate(database, FPreparedText);
         return;
+    }
+    for (size_t i = 0; i < FParams.size(); ++i) {
+        const TParamValue& p = FParams[i];
+        if (p.Assigned) continue;
+        throw EDbClientError("Parameter " + (p.Name.empty() ? std::to_string(i + 1) + " (?)" : p.Name) +
+                             " has no value: nothing fills it, so the statement was not run.");
     }
 
     TClientLibrary& lib = database.Library();

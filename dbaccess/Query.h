@@ -22,6 +22,7 @@ struct TParamValue {
     bool IsNull = true;
     int SQLType = kSqlTypeVarying;
     std::string Bytes;    // the value's bytes (text, or the blob's contents)
+    bool Assigned = false;  // set by SetParamString/Null/Blob; ExecQuery refuses a marker without one
 };
 
 class TQuery : public TComponent {
@@ -53,7 +54,11 @@ public:
     bool IsDDL() const { return FIsDDL; }
 
     // Prepares (when the text changed) and executes the statement in
-    // Transaction. A statement that returns rows leaves its result open.
+    // Transaction. A statement that returns rows leaves its result open. A
+    // parameter that no Set... call has given a value is refused before
+    // anything is sent (EDbClientError naming it): it never runs as NULL.
+    // The prepared handle is dropped as soon as the text changes or a text is
+    // executed immediately, so it holds no objects in use (DROP after SELECT).
     void ExecQuery();
     // Executes `text` once in Transaction without preparing it and without
     // touching SQL or the parameters: for a statement that takes no

@@ -85,6 +85,32 @@ void TTransaction::StartTransaction()
     FHandle = static_cast<std::uintptr_t>(handle);
 }
 
+void TTransaction::StartWithStatement(const std::string& text, int dialect)
+{
+    if (Active()) throw EDbClientError("Transaction is already active.");
+    if (!FDefaultDatabase) throw EDbClientError("Transaction has no database.");
+    FDefaultDatabase->CheckConnected();
+    if (text.find('\0') != std::string::npos) throw EDbClientError("SQL text contains a NUL character.");
+    if (text.size() > std::numeric_limits<unsigned short>::max())
+        throw EDbClientError("The statement is too long to start a transaction with.");
+
+    TClientLibrary& lib = FDefaultDatabase->Library();
+    TIscHandle db = static_cast<TIscHandle>(FDefaultDatabase->Handle());
+    TStatusVector status{};
+    TIscHandle handle{};
+    lib.isc_dsql_execute_immediate(status.data(), &db, &handle, static_cast<unsigned short>(text.size()),
+                                   text.c_str(), static_cast<unsigned short>(dialect), nullptr);
+    if (StatusFailed(status)) {
+        if (handle) {
+            TStatusVector ignored{};
+            lib.isc_rollback_transaction(ignored.data(), &handle);
+        }
+        RaiseStatusError(lib, status, this);
+    }
+    if (!handle) throw EDbClientError("The statement started no transaction.");
+    FHandle = static_cast<std::uintptr_t>(handle);
+}
+
 void TTransaction::CloseResults()
 {
     for (TQuery* q : std::vector<TQuery*>(FQueries))

@@ -7,6 +7,7 @@
 #include "dbaccess/Database.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TQuery;
@@ -28,6 +29,11 @@ public:
 
     bool Active() const { return FHandle != 0; }
     void StartTransaction();  // EDbClientError when already active or no database
+    // Starts the transaction by executing `text` (a SET TRANSACTION statement)
+    // immediately without one: the client library starts it with exactly the
+    // statement's parameters and this object adopts the handle. EDbClientError
+    // when already active, without a database, or when the text started none.
+    void StartWithStatement(const std::string& text, int dialect);
     void Commit();            // ends the transaction
     void Rollback();          // ends the transaction
     void CommitRetaining();

@@ -10,6 +10,7 @@
 #include "dbaccess/DbError.h"
 #include "scripter/StatementText.h"
 
+#include <exception>
 #include <string>
 
 namespace {
@@ -167,6 +168,7 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
     if (FRunning) throw Exception("ExecuteScript: a run is already in progress");
 
     FStop = false;
+    FInterrupt.store(false);
     if (!FParsed) Parse(";");
     FScriptDialect = 3;
     FNamesCharSet.clear();
@@ -178,6 +180,7 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
         const std::int32_t count = StatementCount();
         for (std::int32_t n = FromStmt; n <= count; ++n) {
             if (FStop) break;
+            CheckInterrupt();
             RunLoopStatement(GetStatement(n, runLines), runLines, n, -1);
         }
         FlushGroup();
@@ -228,27 +231,59 @@ void TScriptRunner::ExecuteBatchNow(std::int32_t Line, std::int32_t StatementNo,
     FBatchStatements.clear();
 }
 
+void TScriptRunner::CheckInterrupt() const
+{
+    if (FInterrupt.load()) throw EScriptInterrupted("The run was interrupted; the statements after it were not run");
+}
+
+// Every step is tried however an earlier one failed: forced writes above all
+// must come back on. The first failure is raised at the end, never swallowed.
 void TScriptRunner::EndOfRun(bool fileRun)
 {
+    std::exception_ptr failure;
+    const auto attempt = [&](auto step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
     if (FForcedWritesOff && FConnection) {
         // Closing the connection rolls its transactions back; an own
         // connection's work is committed at the end of the run anyway, so
         // commit it before the reconnect rather than lose it.
         if (FOwnDatabase) {
-            TTransaction* transaction = EffectiveTransaction();
-            if (transaction->Active()) transaction->Commit();
+            attempt([&] {
+                TTransaction* transaction = EffectiveTransaction();
+                if (transaction->Active()) transaction->Commit();
+            });
         }
-        FConnection->SetConnected(false);
-        FConnection->DBParams().SetValue("force_write", "1");
-        if (fileRun) FConnection->DBParams().SetValue("no_reserve", "0");
-        FConnection->SetConnected(true);
+        attempt([&] { FConnection->SetConnected(false); });
+        attempt([&] {
+            if (FConnection->Connected()) return;  // closing failed: reported above
+            FConnection->DBParams().SetValue("force_write", "1");
+            if (fileRun) FConnection->DBParams().SetValue("no_reserve", "0");
+            FConnection->SetConnected(true);
+        });
     }
     if (FOwnDatabase) {
-        TTransaction* transaction = EffectiveTransaction();
-        if (transaction->Active()) transaction->Commit();
-        SetDatabase(nullptr);
+        attempt([&] {
+            TTransaction* transaction = EffectiveTransaction();
+            if (transaction->Active()) transaction->Commit();
+        });
+        attempt([&] { SetDatabase(nullptr); });
+        if (FOwnDatabase && FConnection) {
+            // The commit failed: the connection is released all the same.
+            TDatabase* own = FConnection;
+            attempt([&] { EffectiveTransaction()->Rollback(); });
+            FConnection = nullptr;
+            FOwnDatabase = false;
+            FExecQuery->SetDatabase(nullptr);
+            delete own;
+        }
     }
     if (FBlobFile) CloseBlobFile();
+    if (failure) std::rethrow_exception(failure);
 }
 
 // ---------------------------------------------------------------------------
@@ -283,8 +318,15 @@ void TScriptRunner::ExecuteStatement(TLineList* Statement, TStatementDesc* Desc,
     case TStatementKind::skCreateDatabase: ExecuteCreateDatabase(*Desc, StatementIndex, *WorkList); break;
     case TStatementKind::skDropDatabase: ExecuteDropDatabase(*Desc); break;
     case TStatementKind::skCommit: ExecuteCommit(*Desc, StatementIndex, *WorkList); break;
-    case TStatementKind::skRollback: ExecuteRollback(); break;
-    case TStatementKind::skSet: ExecuteSet(*Desc); break;
+    case TStatementKind::skRollback:
+        // ROLLBACK TO [SAVEPOINT] name undoes part of the transaction: SQL
+        // for the server, in the runner's transaction.
+        if (WordIs("TO", NextWord(Desc->StartPos, Desc->EndPos), Desc->EndPos))
+            ExecuteGeneric(Statement, *Desc, StatementIndex, *WorkList, LineNo);
+        else
+            ExecuteRollback();
+        break;
+    case TStatementKind::skSet: ExecuteSet(*Desc, StatementIndex, *WorkList); break;
     case TStatementKind::skDescribe: ExecuteDescribe(*Desc); break;
     case TStatementKind::skInput: ExecuteInput(*Desc); break;
     default: ExecuteGeneric(Statement, *Desc, StatementIndex, *WorkList, LineNo); break;
@@ -297,6 +339,7 @@ void TScriptRunner::ExecuteGeneric(TLineList* Statement, TStatementDesc& Desc, s
     // Outside the error path: a bad parameter marker is found here and is the
     // script's fault, not the database's.
     FExecQuery->SetSQL(WorkList);
+    TErrorSite site = TErrorSite::esGeneric;
     try {
         TTransaction* transaction = EffectiveTransaction();
         if (!transaction->Active()) transaction->StartTransaction();
@@ -310,10 +353,13 @@ void TScriptRunner::ExecuteGeneric(TLineList* Statement, TStatementDesc& Desc, s
         FireStatementEvent(AfterStatementExecute, line, StatementIndex + 1, Desc, Statement);
         if (FAutoCommitDDL && FExecQuery->IsDDL()) {
             TTransaction* own = FExecQuery->Transaction() ? FExecQuery->Transaction() : transaction;
+            // A failed commit leaves the failed definition pending: every
+            // later commit would fail the same way. It is rolled back.
+            site = TErrorSite::esCommit;
             own->Commit();
         }
     } catch (const EDbError& error) {
-        HandleError(error, TErrorSite::esGeneric, Desc, StatementIndex, WorkList);
+        HandleError(error, site, Desc, StatementIndex, WorkList);
     }
 }
 
@@ -344,9 +390,14 @@ bool TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStateme
     if (!OnExecuteError) throw;
     FStop = true;
     bool doRollBack = site == TErrorSite::esGeneric;
-    OnExecuteError(this, StatementIndex + 1, Desc.StartPos.Line + 1, &WorkList, error.SQLCode, error.Message(),
-                   doRollBack, FStop);
     TTransaction* transaction = EffectiveTransaction();
+    std::string message = error.Message();
+    if (site == TErrorSite::esCommit && transaction->Active()) {
+        if (!message.empty() && message.back() != '\n') message += "\r\n";
+        message += "The commit failed: the transaction is rolled back, with all its work since it began.";
+    }
+    OnExecuteError(this, StatementIndex + 1, Desc.StartPos.Line + 1, &WorkList, error.SQLCode, message, doRollBack,
+                   FStop);
     switch (site) {
     case TErrorSite::esGeneric:
         // The failure may have come from starting the transaction itself.
@@ -356,6 +407,7 @@ bool TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStateme
         if (transaction->Active()) transaction->Rollback();
         break;
     case TErrorSite::esConnect:
+    case TErrorSite::esKeep:
         break;
     }
     return doRollBack;

@@ -16,6 +16,7 @@
 #include "scripter/StatementGroup.h"
 #include "scripter/StatementModel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,13 @@ using TOnSQLScriptExecError = std::function<void(
     std::int32_t SQLCode, const std::string& Msg, bool& doRollBack, bool& Stop)>;
 
 using TDynStringArray = std::vector<std::string>;
+
+// The caller interrupted the run (TScriptRunner::Interrupt); raised before the
+// next statement or line, after which the end-of-run steps still take place.
+class EScriptInterrupted : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TScriptRunner : public TComponent {
 public:
@@ -94,6 +102,13 @@ public:
     void SetSkipStatement(bool value) { FSkipStatement = value; }
     // The stop request (the error event's Stop refers to it).
     bool StopRequested() const { return FStop; }
+    // Asks a run in progress to end before its next statement (or the next
+    // line of a file run) with EScriptInterrupted; the end-of-run steps, forced
+    // writes among them, still run. Safe to call from a signal handler or
+    // another thread; cleared when ExecuteScript (or an outermost file run)
+    // starts.
+    void Interrupt() noexcept { FInterrupt.store(true); }
+    bool InterruptRequested() const noexcept { return FInterrupt.load(); }
 
     // Script settings, readable for callers and tests.
     std::int32_t ScriptDialect() const { return FScriptDialect; }
@@ -122,7 +137,11 @@ private:
                         TLineList& WorkList, std::int32_t LineNo);
     void ExecuteCommit(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList);
     void ExecuteRollback();
-    enum class TErrorSite : std::uint8_t { esGeneric = 0, esCommit = 1, esConnect = 2 };
+    // Where a failure arose: it decides what happens to the transaction after
+    // the handler. esCommit: a commit failed (COMMIT, or the commit after data
+    // definition): rolled back whatever the handler answers. esKeep: nothing
+    // is touched (connection commands, SET TRANSACTION).
+    enum class TErrorSite : std::uint8_t { esGeneric = 0, esCommit = 1, esConnect = 2, esKeep = 3 };
     // Routes an access-layer failure to OnExecuteError; rethrows when unassigned.
     // Answers the handler's doRollBack.
     bool HandleError(const class EDbError& error, TErrorSite site, TStatementDesc& Desc,
@@ -133,6 +152,8 @@ private:
     // One statement as the script loop and the file run meet it.
     void RunLoopStatement(TStatementDesc& Desc, TLineList& Text, std::int32_t StatementNo, std::int32_t LineNo);
     void EndOfRun(bool fileRun);
+    // Raises EScriptInterrupted when Interrupt was called.
+    void CheckInterrupt() const;
 
     // Grouped execution (ScriptRunnerGroup.cpp).
     void ResetGrouping();
@@ -162,7 +183,8 @@ private:
     void ExecuteDropDatabase(TStatementDesc& Desc);
     void ExecuteDisconnect();
     void ExecuteReconnect();
-    void ExecuteSet(TStatementDesc& Desc);
+    void ExecuteSet(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList);
+    void ExecuteSetTransaction(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList);
 
     // DESCRIBE (ScriptRunnerDescribe.cpp).
     void ExecuteDescribe(TStatementDesc& Desc);
@@ -193,6 +215,8 @@ private:
     std::int64_t FBlobFileSize = 0;
     bool FOwnDatabase = false;
     bool FForcedWritesOff = false;
+    std::string FForcedWritesDBName;  // the database CREATE DATABASE left with forced writes off
+    std::atomic<bool> FInterrupt{false};
     int FInputDepth = 0;  // nesting of INPUT files
     bool FRunning = false;  // inside ExecuteScript's loop: Script may not change
     bool FGroupStatements = false;

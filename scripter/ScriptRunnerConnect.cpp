@@ -77,7 +77,17 @@ void TScriptRunner::ApplyConnectWords(TTextPos From, TTextPos Limit)
     TDatabase& db = *FConnection;
     db.SetConnected(false);
     db.DBParams().Clear();
+    std::string statementCharSet;  // SET NAMES of a CREATE DATABASE statement
     for (TTextPos w = From; w.Col != 0; w = NextWord(w, Limit)) {
+        if (WordIs("SET", w, Limit)) {
+            const TTextPos names = NextWord(w, Limit);
+            if (!WordIs("NAMES", names, Limit)) continue;
+            const TTextPos value = NextWord(names, Limit);
+            if (value.Col == 0) break;
+            statementCharSet = WordText(value, Limit);
+            w = value;
+            continue;
+        }
         const bool user = WordIs("USER", w, Limit);
         const bool password = !user && WordIs("PASSWORD", w, Limit);
         const bool role = !user && !password && WordIs("ROLE", w, Limit);
@@ -93,7 +103,9 @@ void TScriptRunner::ApplyConnectWords(TTextPos From, TTextPos Limit)
     db.SetSQLDialect(FScriptDialect);
     if (!FClientLib.empty()) db.SetLibraryName(FClientLib);
     // Without SET NAMES in force this removes the line: no character set.
-    db.ConnectParams().SetCharSet(FNamesCharSet);
+    // The SET NAMES clause of a CREATE DATABASE statement is its own
+    // attachment's character set when no SET NAMES command is in force.
+    db.ConnectParams().SetCharSet(FNamesCharSet.empty() ? statementCharSet : FNamesCharSet);
 }
 
 // ---------------------------------------------------------------------------
@@ -151,6 +163,10 @@ void TScriptRunner::ExecuteCreateDatabase(TStatementDesc& Desc, std::int32_t Sta
 
     try {
         db.CreateDatabase();
+        // The option lines made the creation statement; left in DBParams they
+        // would be read as parameter block lines by the next attach
+        // (RECONNECT, the end of the run): the login of the statement
+        // replaces them, as after a failed creation below.
         const bool reopen = db.IsFirebirdServer() &&
                             (db.ServerMajorVersion() > 2 ||
                              (db.ServerMajorVersion() == 2 && db.ServerMinorVersion() >= 1)) &&
@@ -163,9 +179,21 @@ void TScriptRunner::ExecuteCreateDatabase(TStatementDesc& Desc, std::int32_t Sta
             ApplyConnectWords(optionsWord, limit);
             db.DBParams().Add("force_write=0");
             FForcedWritesOff = true;
+            FForcedWritesDBName = db.DBName();
+            db.SetConnected(true);
+        } else if (optionsWord.Col != 0) {
+            db.SetConnected(false);
+            ApplyConnectWords(optionsWord, limit);
             db.SetConnected(true);
         }
     } catch (const EDbError& error) {
+        if (!db.Connected() && optionsWord.Col != 0) {
+            try {
+                ApplyConnectWords(optionsWord, limit);
+            } catch (const Exception&) {
+                // The creation's failure is the one to report.
+            }
+        }
         HandleError(error, TErrorSite::esConnect, Desc, StatementIndex, WorkList);
     }
 }
@@ -201,6 +229,12 @@ void TScriptRunner::ExecuteDropDatabase(TStatementDesc& Desc)
     if (havePassword) db.ConnectParams().SetPassword(password);
     db.SetConnected(true);
     db.DropDatabase();
+    // The database left with forced writes off is gone: there is nothing
+    // to switch them on in, and the end of the run must not try to reattach.
+    if (FForcedWritesOff && db.DBName() == FForcedWritesDBName) {
+        FForcedWritesOff = false;
+        FForcedWritesDBName.clear();
+    }
 }
 
 void TScriptRunner::ExecuteDisconnect()
@@ -217,12 +251,34 @@ void TScriptRunner::ExecuteReconnect()
     FConnection->SetConnected(true);
 }
 
-void TScriptRunner::ExecuteSet(TStatementDesc& Desc)
+void TScriptRunner::ExecuteSetTransaction(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList)
+{
+    try {
+        TTransaction* transaction = EffectiveTransaction();
+        // Ending the transaction here would commit or lose work the script
+        // has not decided about.
+        if (transaction->Active())
+            throw EDbClientError("SET TRANSACTION: the runner's transaction is active; commit or roll back first "
+                                 "(its work is kept, and the statements that follow run in it)");
+        TDatabase* database = transaction->DefaultDatabase();
+        if (!database) throw EDbClientError("SET TRANSACTION: there is no connection");
+        transaction->StartWithStatement(WorkList.Text(), database->SQLDialect());
+    } catch (const EDbError& error) {
+        HandleError(error, TErrorSite::esKeep, Desc, StatementIndex, WorkList);
+    }
+}
+
+void TScriptRunner::ExecuteSet(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList)
 {
     const TTextPos limit = Desc.EndPos;
     const TTextPos setting = NextWord(Desc.StartPos, limit);
     if (setting.Col == 0) return;
     const TTextPos value = NextWord(setting, limit);
+
+    if (WordIs("TRANSACTION", setting, limit)) {
+        ExecuteSetTransaction(Desc, StatementIndex, WorkList);
+        return;
+    }
 
     if (WordIs("AUTODDL", setting, limit)) {
         if (WordIs("ON", value, limit)) FAutoCommitDDL = true;

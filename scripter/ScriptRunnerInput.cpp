@@ -5,6 +5,7 @@
 
 #include "base/Exception.h"
 #include "base/TextFile.h"
+#include "scripter/ScriptParser.h"
 #include "scripter/StatementText.h"
 
 #include <cerrno>
@@ -49,6 +50,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
     if (FInputDepth >= kMaxInputDepth)
         throw Exception("INPUT of \"" + FileName + "\" nests deeper than " + std::to_string(kMaxInputDepth) +
                         " files");
+    if (FInputDepth == 0 && !FRunning) FInterrupt.store(false);  // a file run of its own, not an INPUT
     TDepthGuard depth(FInputDepth);
     if (FInputDepth == 1 && !FRunning) ResetGrouping();  // a run of its own, not an INPUT
 
@@ -100,6 +102,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
         bool endOfFile = false;
         do {
             if (FStop) break;
+            CheckInterrupt();
             for (const std::string& carried : carry) buffer.Add(carried);
             carry.Clear();
             file.ReadLine(line);
@@ -123,15 +126,28 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
             endOfFile = file.Eof();
         } while (!endOfFile);
 
-        // A last statement without its terminator runs, as at the end of a
-        // script.
+        // A last statement without its terminator may be a file cut short:
+        // "DELETE FROM T WHERE ID = 5" cut to "DELETE FROM T W" would delete
+        // every row. It is never run; the file's run fails naming where it
+        // begins. Complete statements before it (on lines that held no
+        // terminator of their own) still run first.
         if (endOfFile && !FStop) {
             for (const std::string& carried : carry) buffer.Add(carried);
             carry.Clear();
             if (!IsBlankText(buffer)) {
-                FParser->ParseScript(buffer, terminator, map, true);
+                FParser->ParseScript(buffer, terminator, map, false);
+                // The buffer's lines are the file's last ones, in order.
+                std::int32_t first = 0;
+                for (const TStatementDesc& desc : map)
+                    if (desc.EndPos.Col == 0) first = linesRead - buffer.Count() + desc.StartPos.Line + 1;
                 runMap();
                 map.clear();
+                if (first > 0 && !FStop) {
+                    throw EScriptSyntaxError(FileName + ": line " + std::to_string(first) +
+                                                 ": the statement that begins here has no terminator (\"" +
+                                                 terminator + "\") before the end of the file; it was not run",
+                                             first);
+                }
             }
         }
         FlushGroup();

@@ -112,6 +112,10 @@ TEST(SqlScannerWords, Helpers)
     EXPECT_EQ(FindCodeWord("select q'{ as }' x", "AS"), std::string_view::npos);
     EXPECT_EQ(FindCodeWord("WHERE", "WHERE"), 0u);
 
+    EXPECT_TRUE(ContainsQString("select q'{a}' from t"));
+    EXPECT_FALSE(ContainsQString("select 'q''{a}' /* q'{ */ from t"));
+    EXPECT_FALSE(ContainsQString("select aq'{a' from t"));
+
     EXPECT_TRUE(IsBlankOrComment("  -- x\n /* y */ "));
     EXPECT_FALSE(IsBlankOrComment(" -- x\n z"));
 }

@@ -91,7 +91,8 @@ TEST(DatabaseParamBlock, RefusedLines)
     } cases[] = {
         {{"user=SYSDBA"}, "DPB Constant (user) is unknown."},
         {{"isc_dpb_Bogus=1"}, "DPB Constant (bogus) is unknown."},
-        {{"USER 'SYSDBA' PASSWORD 'x'"}, "DPB Constant (user 'sysdba' password 'x') is unknown."},
+        // A line that is no item shows only its first word: it may hold a password.
+        {{"USER 'SYSDBA' PASSWORD 'x'"}, "DPB Constant (user ...) is unknown."},
         {{"isc_dpb_journal=1"}, "DPB Constant (isc_dpb_journal) is unsupported."},
         {{"activate_shadow"}, "DPB Constant (isc_dpb_activate_shadow) is unsupported."},
         {{"force_write=yes"}, "DPB Constant (isc_dpb_force_write) needs a number, not 'yes'."},

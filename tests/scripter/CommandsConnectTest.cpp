@@ -193,10 +193,11 @@ TEST_F(CommandsTest, ConnectDialectAboveThreeIsRefusedInsideTheGuard)
 // ---------------------------------------------------------------------------
 // CREATE DATABASE
 
-TEST_F(CommandsTest, CreateDatabaseSendsTheFileNameInSingleQuotesAndTheOptionLinesAsCut)
+TEST_F(CommandsTest, CreateDatabaseFailureLeavesTheLoginNotTheOptionLines)
 {
-    // A folder that does not exist makes the creation fail, so the lines
-    // prepared for it stay where the test can read them.
+    // A folder that does not exist makes the creation fail. The option lines
+    // it was given would be read as parameter block lines by the next attach
+    // (a DROP DATABASE, RECONNECT): the statement's login replaces them.
     SC->SetDatabase(CON);
     TErrorSeen seen;
     CatchErrors(*SC, seen);
@@ -206,7 +207,7 @@ TEST_F(CommandsTest, CreateDatabaseSendsTheFileNameInSingleQuotesAndTheOptionLin
     EXPECT_EQ(seen.Calls, 1);
     EXPECT_FALSE(seen.RollBackOnEntry);
     EXPECT_EQ(CON->DBName(), path);
-    EXPECT_EQ(CON->DBParams(), TLineList({"USER 'SYSDBA'", "  PASSWORD 'pw' PAGE_SIZE 8192"}));
+    EXPECT_EQ(CON->DBParams().Text(), TLineList({"user_name=SYSDBA", "password=pw"}).Text());
 }
 
 TEST_F(CommandsTest, CreateDatabaseAppliesItsClausesAndReopensWithForcedWritesOff)

@@ -8,6 +8,7 @@
 
 #include "base/Exception.h"
 #include "dbaccess/DbError.h"
+#include "scripter/ScriptParser.h"
 #include "scripter/ScriptRunner.h"
 
 #include <gtest/gtest.h>
@@ -192,25 +193,40 @@ TEST_F(InputTest, TheApplicationChoosesTheTerminator)
     EXPECT_EQ(Ids(), "1,2");
 }
 
-TEST_F(InputTest, ALastStatementWithoutTerminatorIsExecuted)
+// A file cut short must never run half a statement: the open last statement
+// is not run, and the file's run fails naming the file and the line where
+// that statement begins. The complete statements before it have run.
+TEST_F(InputTest, ALastStatementWithoutTerminatorIsRefused)
 {
     struct TCase {
         const char* What;
         std::vector<std::string> Lines;
+        int Line;
     };
     const TCase cases[] = {
-        {"on its own lines", {"INSERT INTO T (ID) VALUES (1);", "INSERT INTO T (ID)", "VALUES (2)"}},
-        {"carried after a terminator", {"INSERT INTO T (ID) VALUES (1); INSERT INTO T (ID) VALUES (2)"}},
-        {"followed by blank lines", {"INSERT INTO T (ID) VALUES (1);", "INSERT INTO T (ID) VALUES (2)", "", "  "}},
+        {"on its own lines", {"INSERT INTO T (ID) VALUES (1);", "INSERT INTO T (ID)", "VALUES (2)"}, 2},
+        {"carried after a terminator", {"INSERT INTO T (ID) VALUES (1); INSERT INTO T (ID) VALUES (2)"}, 1},
+        {"followed by blank lines", {"INSERT INTO T (ID) VALUES (1);", "INSERT INTO T (ID) VALUES (2)", "", "  "}, 2},
+        // "DELETE FROM T WHERE ID = 5;" cut short used to delete every row.
+        {"cut in the middle", {"INSERT INTO T (ID) VALUES (1);", "-- x", "DELETE FROM T W"}, 3},
+        {"after a SET TERM", {"SET TERM ^ ;", "INSERT INTO T (ID) VALUES (1)^", "", "DELETE FROM T; ^", "x"}, 5},
     };
     int n = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         Checker->Exec({"DELETE FROM T"});
-        SC->ExecuteFromFile(File("last" + std::to_string(n++) + ".sql", c.Lines), ";");
-        SC->ExecuteScript(1);  // empty script: nothing but the end of a run
+        const std::string name = "last" + std::to_string(n++) + ".sql";
+        try {
+            SC->ExecuteFromFile(File(name, c.Lines), ";");
+            ADD_FAILURE() << "no exception";
+        } catch (const EScriptSyntaxError& e) {
+            EXPECT_EQ(e.Line, c.Line);
+            EXPECT_NE(e.Message().find(name + ": line " + std::to_string(c.Line) + ": "), std::string::npos)
+                << e.Message();
+            EXPECT_NE(e.Message().find("no terminator"), std::string::npos) << e.Message();
+        }
         Run({"COMMIT;"});
-        EXPECT_EQ(Ids(), "1,2");
+        EXPECT_EQ(Ids(), c.Line == 5 ? "<null>" : "1");  // the SET TERM case deletes before
     }
     // Blank lines and comments after the last terminator are no statement.
     Events.clear();
@@ -372,18 +388,26 @@ protected:
 TEST_F(BlobInputTest, ParametersNamedHTakeTheirBytesFromTheBlobFile)
 {
     Run({"SET BLOBFILE '" + BlobPath + "';",
-         "INSERT INTO B (ID, A, C, D, E) VALUES (:ID, :H0_10, :H10_20, :h0_0, :HOUR);", "COMMIT;"});
-    // :ID is no blob reference and stays unset; :HOUR reads as length 0.
-    EXPECT_EQ(Row(), (std::vector<std::string>{"<null>", Bytes.substr(0, 16), Bytes.substr(16, 32), "<null>",
+         "INSERT INTO B (ID, A, C, D, E) VALUES (7, :H0_10, :H10_20, :h0_0, :HOUR);", "COMMIT;"});
+    // :HOUR reads as length 0. (A marker that is no blob reference, such as
+    // :ID, has no value and is refused: RunnerTest's unfilled parameters.)
+    EXPECT_EQ(Row(), (std::vector<std::string>{"7", Bytes.substr(0, 16), Bytes.substr(16, 32), "<null>",
                                                "<null>"}));
     EXPECT_FALSE(SC->BlobFileOpen()) << "closed at the end of the run";
     EXPECT_EQ(SC->BlobFileName(), BlobPath);
 }
 
-TEST_F(BlobInputTest, WithoutABlobFileTheParametersAreLeftAlone)
+// Without SET BLOBFILE nothing fills them: the statement is refused, naming
+// the marker, instead of writing NULL.
+TEST_F(BlobInputTest, WithoutABlobFileTheParametersAreRefused)
 {
-    Run({"INSERT INTO B (ID, A) VALUES (1, :H0_10);", "COMMIT;"});
-    EXPECT_EQ(Row()[1], "<null>");
+    try {
+        Run({"INSERT INTO B (ID, A) VALUES (1, :H0_10);", "COMMIT;"});
+        ADD_FAILURE() << "no exception";
+    } catch (const EDbClientError& e) {
+        EXPECT_NE(e.Message().find("Parameter H0_10 has no value"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Row()[0], "<none>");
 }
 
 TEST_F(BlobInputTest, RangesOutsideTheFileAreRefused)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,113 @@ TEST_F(RunnerEndOfRunTest, SettingsThatCarryOverAndThoseThatDoNot)
     SC->ExecuteScript(4);
     EXPECT_EQ(SC->ClientLib(), kDefaultClientLibrary);
     SC->EffectiveTransaction()->Rollback();
+}
+
+// Forced writes come back on in every way out of a run the process controls:
+// the caller's interrupt, an exception, a stop request.
+TEST_F(RunnerEndOfRunTest, ForcedWritesComeBackOnHoweverTheRunEnds)
+{
+    struct TCase {
+        const char* Name;
+        int Way;  // 0 interrupt, 1 exception from a handler, 2 handled failure that stops
+        const char* Rows;  // committed by the end of the run on the own connection
+    };
+    // An interrupt lets the statement under way finish and ends the run
+    // before the next one.
+    const TCase cases[] = {{"interrupt", 0, "1"}, {"exception", 1, "0"}, {"stop request", 2, "0"}};
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Dir + "/ways" + std::to_string(n++) + ".fdb";
+        TScriptRunner runner;
+        runner.BeforeStatementExecute = [&](TScriptRunner* s, std::int32_t, std::int32_t no, const TStatementDesc&,
+                                            TLineList*) {
+            if (no != 3) return;
+            if (c.Way == 0) s->Interrupt();
+            if (c.Way == 1) throw Exception("handler failed");
+        };
+        if (c.Way == 2)
+            runner.OnExecuteError = [](TScriptRunner*, std::int32_t, std::int32_t, TLineList*, std::int32_t,
+                                       const std::string&, bool&, bool&) {};
+        runner.SetScript(TLineList({"CREATE DATABASE " + Login(path) + ";", "CREATE TABLE T (ID INTEGER);",
+                                    c.Way == 2 ? "INSERT INTO NOSUCH VALUES (1);" : "INSERT INTO T VALUES (1);",
+                                    "INSERT INTO T VALUES (2);"}));
+        bool interrupted = false;
+        try {
+            runner.ExecuteScript(1);
+        } catch (const EScriptInterrupted&) {
+            interrupted = true;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "handler failed");
+        }
+        EXPECT_EQ(interrupted, c.Way == 0);
+        EXPECT_TRUE(runner.ForcedWritesOff());
+        EXPECT_EQ(runner.Database(), nullptr);
+        TChecker checker(path, kPassword);
+        EXPECT_TRUE(checker.Db().ForcedWrites());
+        EXPECT_EQ(checker.Scalar("SELECT COUNT(*) FROM T"), c.Rows) << "statement 4 did not run";
+    }
+}
+
+// An interrupt inside an INPUT file ends the file and the outer run.
+TEST_F(RunnerEndOfRunTest, InterruptEndsANestedFileRunToo)
+{
+    const std::string path = NewDatabase("nested.fdb", true);
+    const std::string file = Dir + "/nested.sql";
+    {
+        std::ofstream out(file);
+        out << "INSERT INTO T VALUES (1);\nINSERT INTO T VALUES (2);\nINSERT INTO T VALUES (3);\n";
+    }
+    TScriptRunner runner;
+    std::vector<std::int32_t> lines;
+    runner.BeforeStatementExecute = [&](TScriptRunner* s, std::int32_t line, std::int32_t, const TStatementDesc& d,
+                                        TLineList*) {
+        if (d.Kind == TStatementKind::skInput || d.Kind == TStatementKind::skConnect) return;
+        lines.push_back(line);
+        if (lines.size() == 2) s->Interrupt();
+    };
+    runner.SetScript(TLineList({"CONNECT " + Login(path) + ";", "INPUT '" + file + "';", "INSERT INTO T VALUES (9);"}));
+    EXPECT_THROW(runner.ExecuteScript(1), EScriptInterrupted);
+    EXPECT_EQ(lines, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_FALSE(runner.InterruptRequested() && runner.Database() != nullptr);
+    // The own connection's work is committed at the end of the run, as for any failure.
+    EXPECT_EQ(TChecker(path, kPassword).Scalar("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,2");
+}
+
+// After DROP DATABASE there is nothing to reconnect to: the run succeeds.
+TEST_F(RunnerEndOfRunTest, DropOfTheCreatedDatabaseEndsTheRunCleanly)
+{
+    const std::string path = Dir + "/dropped.fdb";
+    TScriptRunner runner;
+    runner.SetScript(TLineList({"CREATE DATABASE " + Login(path) + ";", "CREATE TABLE T (ID INTEGER);",
+                                "DROP DATABASE '" + path + "';"}));
+    EXPECT_NO_THROW(runner.ExecuteScript(1));
+    EXPECT_FALSE(runner.ForcedWritesOff()) << "nothing is left to switch forced writes on in";
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The clauses of CREATE DATABASE never become parameter block lines: a
+// RECONNECT after it attaches with the statement's login and SET NAMES, and
+// no message shows the password.
+TEST_F(RunnerEndOfRunTest, ReconnectAfterCreateDatabaseWithSetNames)
+{
+    const std::string path = Dir + "/names.fdb";
+    TScriptRunner runner;
+    std::vector<std::string> failures;
+    runner.OnExecuteError = [&](TScriptRunner*, std::int32_t, std::int32_t, TLineList*, std::int32_t,
+                                const std::string& msg, bool&, bool& stop) {
+        failures.push_back(msg);
+        stop = false;
+    };
+    int charSet = -1;
+    runner.AfterStatementExecute = [&](TScriptRunner* s, std::int32_t, std::int32_t, const TStatementDesc&,
+                                       TLineList*) { charSet = s->Database()->AttachmentCharSet(); };
+    runner.SetScript(TLineList({"CREATE DATABASE " + Login(path) + " SET NAMES 'UTF8' DEFAULT CHARACTER SET UTF8;",
+                                "RECONNECT;", "CREATE TABLE T (ID INTEGER);"}));
+    runner.ExecuteScript(1);
+    EXPECT_TRUE(failures.empty()) << (failures.empty() ? "" : failures.front());
+    EXPECT_EQ(charSet, 4) << "UTF8 after the reconnect";
+    EXPECT_EQ(TChecker(path, kPassword).Scalar("SELECT COUNT(*) FROM T"), "0");
 }
 
 }  // namespace
