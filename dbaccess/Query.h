@@ -86,6 +86,19 @@ public:
     // The parameter markers of `text` in order (names as reported) and the text
     // with every named marker replaced by "?".
     static std::vector<std::string> ScanParams(std::string_view text, std::string& sqlOut);
+    // All of SetSQL's findings in one pass over the text: IsDataDefinition;
+    // the markers and the sent text as ScanParams gives them (none, and the
+    // text unchanged, for data definition); whether the statement may hand
+    // back rows (first word SELECT, WITH or EXECUTE, or RETURNING in its
+    // code); whether the text as written holds a q-string.
+    struct TTextScan {
+        bool DDL = false;
+        bool MayReturnRows = false;
+        bool QString = false;
+        std::vector<std::string> Markers;
+        std::string Sent;
+    };
+    static TTextScan ScanText(std::string_view text);
 
 private:
     friend class TDatabase;

@@ -105,6 +105,8 @@ TGroupFitness ExamineForGroup(std::string_view text)
     if (st.Lex == TSqlLex::lxLineComment) result.EndsInLineComment = true;
     else if (!st.InCode()) return result;
     if (first == TFirst::fkExecute && procLen == 0) return result;
+    // The immediate call's own tokenizer knows no q-strings.
+    if (sqlscan::ContainsQString(text)) return result;
     // The clock's words as string literals; in a comment they cost only the grouping.
     for (std::string_view word : {"'NOW'", "'TODAY'", "'TOMORROW'", "'YESTERDAY'"})
         if (ContainsNoCase(text, word)) return result;

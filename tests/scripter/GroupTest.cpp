@@ -71,6 +71,7 @@ TEST(GroupFitness, DecidesFromTheStatementsText)
         {"INSERT INTO T VALUES (CAST('now' AS TIMESTAMP))", false, 0, ""},
         {"INSERT INTO T VALUES ('TODAY')", false, 0, ""},
         {"INSERT INTO T VALUES ('CURRENT_TIMESTAMP')", true, 1, ""},  // a string, not the clock
+        {"INSERT INTO T VALUES (q'{it's}')", false, 0, ""},
     };
     for (const TFitCase& c : cases) {
         SCOPED_TRACE(c.Text);
