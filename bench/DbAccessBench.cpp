@@ -7,6 +7,7 @@
 #include "dbaccess/Database.h"
 #include "dbaccess/Query.h"
 #include "dbaccess/Transaction.h"
+#include "base/SqlScanner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +119,51 @@ void BM_ExecuteBatch100(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_ExecuteBatch100)->Unit(benchmark::kMillisecond);
+
+// What SetSQL learns from a statement's text, without a database: the scans
+// one after another (as SetSQL did them) against the one pass it makes now.
+const std::string kInsertText =
+    "INSERT INTO T_INS (ID, NAME, NOTE, AMOUNT) VALUES (12345, 'name 12345', "
+    "'gamma a;b ZELMORINA alpha beta -- product stock', 15792.40)";
+
+void BM_TextScansOneAfterAnother(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const bool ddl = TQuery::IsDataDefinition(kInsertText);
+        std::string sent;
+        std::vector<std::string> markers = TQuery::ScanParams(kInsertText, sent);
+        const std::string first = sqlscan::FirstWord(kInsertText);
+        const bool rows = first == "SELECT" || first == "WITH" || first == "EXECUTE" ||
+                          sqlscan::FindCodeWord(kInsertText, "RETURNING") != std::string::npos;
+        const bool qstring = sqlscan::ContainsQString(sent);
+        benchmark::DoNotOptimize(ddl);
+        benchmark::DoNotOptimize(markers);
+        benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(qstring);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kInsertText.size()));
+}
+BENCHMARK(BM_TextScansOneAfterAnother);
+
+void BM_TextScanOnePass(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TQuery::TTextScan scan = TQuery::ScanText(kInsertText);
+        benchmark::DoNotOptimize(scan);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kInsertText.size()));
+}
+BENCHMARK(BM_TextScanOnePass);
+
+void BM_SetSQL(benchmark::State& state)
+{
+    TQuery q;
+    const TLineList lines{kInsertText};
+    for (auto _ : state) q.SetSQL(lines);
+}
+BENCHMARK(BM_SetSQL);
 
 }  // namespace
 

@@ -19,6 +19,7 @@ constexpr TOptionSpec kSpecs[] = {
     {nullptr, "--password-file", true}, {nullptr, "--role", true}, {nullptr, "--charset", true},
     {nullptr, "--dialect", true}, {nullptr, "--client-lib", true}, {nullptr, "--from", true},
     {nullptr, "--continue-on-error", false}, {nullptr, "--no-autoddl", false},
+    {nullptr, "--one-by-one", false},
     {nullptr, "--terminator", true}, {nullptr, "--stream", false}, {"-q", "--quiet", false},
     {nullptr, "--echo", false},   {nullptr, "--list", false},   {"-h", "--help", false},
     {nullptr, "--version", false}, {nullptr, "--format", true}, {"-o", "--output", true},
@@ -180,6 +181,8 @@ TOptions ParseOptionsUnmasked(const std::vector<std::string>& args)
             options.From = static_cast<std::int32_t>(ParseInteger(name, value, 1, INT32_MAX));
         } else if (name == "--continue-on-error") {
             options.ContinueOnError = true;
+        } else if (name == "--one-by-one") {
+            options.OneByOne = true;
         } else if (name == "--no-autoddl") {
             options.NoAutoDDL = true;
         } else if (name == "--terminator") {
@@ -291,6 +294,10 @@ OPTIONS
                             statement number the failure named, once fixed)
     --continue-on-error     go on after a failing statement, keeping the work
                             done before it; the exit status still tells
+    --one-by-one            send every statement on its own; by default runs of
+                            INSERT, UPDATE, DELETE, MERGE and EXECUTE PROCEDURE
+                            go to the server as one EXECUTE BLOCK (not with
+                            --continue-on-error)
     --no-autoddl            do not commit after each data-definition statement
     --terminator T          statement terminator at the start (default ";")
     --stream                read the script line by line instead of whole (for

@@ -27,6 +27,7 @@ struct TOptions {
     std::string ClientLib;
     std::int32_t From = 1;
     bool ContinueOnError = false;
+    bool OneByOne = false;
     bool NoAutoDDL = false;
     std::string Terminator = ";";
     bool Stream = false;

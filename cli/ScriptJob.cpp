@@ -440,6 +440,12 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
         Results().Flush();
     }
 
+    if (sender->GroupStatements()) {
+        if (FRecent.size() >= static_cast<size_t>(2 * TStatementGroup::kMaxMembers))
+            FRecent.erase(FRecent.begin(), FRecent.begin() + TStatementGroup::kMaxMembers);
+        FRecent.emplace_back(statement, FCurrent);
+    }
+
     if (FProgress) {
         if (FStream && top)
             FProgress->Update(FStreamInfo.BytesAfterLines(line));
@@ -458,6 +464,7 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
     }
     if (IsqlCommand(sender, desc)) {
         sender->SetSkipStatement(true);
+        UpdateGrouping(sender);
         return;
     }
     if (FPlanOnly) {
@@ -547,6 +554,14 @@ void TScriptJob::CommandFailed(const std::string& message)
 {
     ++FFailed;
     ReportFailure("", message);
+}
+
+void TScriptJob::UpdateGrouping(TScriptRunner* sender)
+{
+    // A group is undone whole and its statements report together: only a
+    // run that stops at its first failure and looks at no single statement
+    // (counts, plans, figures, prepare-only) may send them in groups.
+    sender->SetGroupStatements(!FOptions.OneByOne && !FContinue && !FPlanOnly && !FPlan && !FStats && !FCount);
 }
 
 void TScriptJob::ApplyQuerySettings(TScriptRunner* sender)
@@ -1037,7 +1052,20 @@ TExitStatus TScriptJob::Execute()
     };
     runner.OnExecuteError = [this](TScriptRunner* sender, std::int32_t, std::int32_t, TLineList* statement,
                                    std::int32_t sqlCode, const std::string& msg, bool& doRollBack,
-                                   bool& stop) { OnError(sender, statement, sqlCode, msg, doRollBack, stop); };
+                                   bool& stop) {
+        // In a group the later statements were announced but have not run.
+        std::int64_t later = 0;
+        for (auto it = FRecent.rbegin(); it != FRecent.rend(); ++it, ++later)
+            if (it->first == statement) {
+                FCurrent = it->second;
+                FRun -= later;
+                if (later > 0 && FLevels.size() == 1) FLastTopNumber = FCurrent.Number;
+                break;
+            }
+        FRecent.clear();
+        OnError(sender, statement, sqlCode, msg, doRollBack, stop);
+    };
+    UpdateGrouping(&runner);
 
     const bool tty = FBSCRIPT_ISATTY(2) != 0;
     if (tty && !FOptions.Quiet) {

@@ -78,6 +78,7 @@ private:
     // failures.
     void CommandFailed(const std::string& message);
     void ApplyQuerySettings(TScriptRunner* sender);
+    void UpdateGrouping(TScriptRunner* sender);
     // Raises EInterrupted once Ctrl-C or SIGTERM asked the run to stop.
     void CheckInterrupt();
     TResultPrinter Printer();
@@ -118,6 +119,9 @@ private:
     std::vector<TLevel> FLevels;
     std::string FPendingInput;  // the file the latest INPUT names
     TCurrent FCurrent;
+    // Statements of a group run after their BeforeStatementExecute has gone
+    // by for later ones: what a failure reports is found by its text list.
+    std::vector<std::pair<const TLineList*, TCurrent>> FRecent;
     std::int64_t FRun = 0, FFailed = 0, FSkipped = 0;
     std::int32_t FLastTopNumber = 0;
     bool FNoConnection = false;

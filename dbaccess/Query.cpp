@@ -24,15 +24,6 @@ using sqlscan::IsNameChar;
 using sqlscan::NameWordAt;
 using sqlscan::SkipBlanksAndComments;
 
-// Statements that may hand back rows or output values are prepared; all
-// others without parameters go in one round trip.
-bool MayReturnRows(std::string_view text)
-{
-    const std::string first = FirstWord(text);
-    if (first == "SELECT" || first == "WITH" || first == "EXECUTE") return true;
-    return FindCodeWord(text, "RETURNING") != std::string_view::npos;
-}
-
 }  // namespace
 
 bool TQuery::IsDataDefinition(std::string_view text)
@@ -92,6 +83,135 @@ std::vector<std::string> TQuery::ScanParams(std::string_view text, std::string& 
     });
     sqlOut.append(text.substr(copied));
     return names;
+}
+
+namespace {
+
+bool WordIs(std::string_view text, size_t pos, size_t len, std::string_view upper)
+{
+    if (len != upper.size()) return false;
+    for (size_t k = 0; k < len; ++k)
+        if (sqlscan::Upper(text[pos + k]) != upper[k]) return false;
+    return true;
+}
+
+}  // namespace
+
+// One pass of the scanner gives what IsDataDefinition, ScanParams, the
+// search for RETURNING and for q-strings each found on their own, without
+// a string per word.
+TQuery::TTextScan TQuery::ScanText(std::string_view text)
+{
+    TTextScan out;
+    enum class TWord : std::uint8_t { wkNone = 0, wkDDL = 1, wkSet = 2, wkRows = 3, wkExecute = 4, wkOther = 5 };
+    TWord first = TWord::wkNone;
+    bool firstKnown = false, secondKnown = false;
+    bool executeBlock = false;
+    bool markersOn = true;  // off in data definition and after an EXECUTE BLOCK's AS
+    bool returning = false;
+    size_t copied = 0;
+    bool anyMarker = false;
+
+    // The first word decides data definition (and SET GENERATOR the second).
+    const auto firstWord = [&](size_t i, size_t len) {
+        firstKnown = true;
+        static constexpr std::string_view kDDL[] = {"ALTER", "CREATE", "COMMENT", "DROP",
+                                                    "DECLARE", "GRANT", "RECREATE", "REVOKE"};
+        first = TWord::wkOther;
+        for (std::string_view w : kDDL)
+            if (WordIs(text, i, len, w)) first = TWord::wkDDL;
+        if (WordIs(text, i, len, "SET")) first = TWord::wkSet;
+        else if (WordIs(text, i, len, "SELECT") || WordIs(text, i, len, "WITH")) first = TWord::wkRows;
+        else if (WordIs(text, i, len, "EXECUTE")) first = TWord::wkExecute;
+        if (first == TWord::wkDDL) out.DDL = true;
+        secondKnown = first != TWord::wkSet && first != TWord::wkExecute;
+    };
+    const auto secondWord = [&](size_t i, size_t len) {
+        secondKnown = true;
+        if (first == TWord::wkSet && len > 0 && WordIs(text, i, len, "GENERATOR")) out.DDL = true;
+        if (first == TWord::wkExecute && len > 0 && WordIs(text, i, len, "BLOCK")) executeBlock = true;
+    };
+    // Anything but a word where the first or second word was awaited.
+    const auto notAWord = [&]() {
+        if (!firstKnown) {
+            firstKnown = true;
+            secondKnown = true;
+        } else if (!secondKnown) {
+            secondWord(0, 0);
+        }
+    };
+
+    const char* s = text.data();
+    const size_t len = text.size();
+    TSqlLexState st;
+    size_t i = 0;
+    while (i < len) {
+        if (!st.InCode()) {
+            i = sqlscan::SkipInState(st, s, len, i);
+            continue;
+        }
+        const size_t after = sqlscan::OpenAt(st, s, len, i);
+        if (after != i) {
+            if (st.Lex == TSqlLex::lxQString) out.QString = true;
+            if (st.Lex != TSqlLex::lxLineComment && st.Lex != TSqlLex::lxBlockComment) notAWord();
+            i = after;
+            continue;
+        }
+        const char c = s[i];
+        if (sqlscan::IsBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (IsNameChar(c)) {
+            if (i > 0 && IsNameChar(s[i - 1])) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < len && IsNameChar(s[end])) ++end;
+            const size_t n = end - i;
+            if (!firstKnown) firstWord(i, n);
+            else if (!secondKnown) secondWord(i, n);
+            if (WordIs(text, i, n, "RETURNING")) returning = true;
+            if (executeBlock && markersOn && WordIs(text, i, n, "AS")) markersOn = false;
+            i = end;
+            continue;
+        }
+        notAWord();
+        if (out.DDL || !markersOn || (c != ':' && c != '?')) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        std::string name;
+        if (end < len && s[end] == '"' && c == ':') {
+            const size_t close = text.find('"', end + 1);
+            if (close == std::string_view::npos || close == end + 1) throw EDbClientError("Parameter name expected");
+            name = std::string(text.substr(end + 1, close - end - 1));
+            end = close + 1;
+        } else {
+            while (end < len && IsNameChar(s[end])) ++end;
+            name.reserve(end - i - 1);
+            for (size_t k = i + 1; k < end; ++k) name += sqlscan::Upper(s[k]);
+            if (name.empty() && c == ':') throw EDbClientError("Parameter name expected");
+            // A marker's name is a word of the code all the same.
+            if (name == "RETURNING") returning = true;
+            if (executeBlock && name == "AS") markersOn = false;
+        }
+        if (!anyMarker) {
+            anyMarker = true;
+            out.Sent.reserve(len);
+        }
+        out.Sent.append(text.substr(copied, i - copied));
+        out.Sent += '?';
+        copied = end;
+        out.Markers.push_back(std::move(name));
+        i = end;
+    }
+    if (anyMarker) out.Sent.append(text.substr(copied));
+    else out.Sent.assign(text);
+    out.MayReturnRows = first == TWord::wkRows || first == TWord::wkExecute || returning;
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -199,11 +319,10 @@ void TQuery::SetSQL(const TLineList& lines)
         if (i) text += "\r\n";
         text += lines[i];
     }
-    const bool ddl = IsDataDefinition(text);
-    std::string sent;
-    std::vector<std::string> markers;
-    if (ddl) sent = text;
-    else markers = ScanParams(text, sent);  // may throw: nothing is changed then
+    TTextScan scan = ScanText(text);  // may throw: nothing is changed then
+    const bool ddl = scan.DDL;
+    std::string& sent = scan.Sent;
+    std::vector<std::string>& markers = scan.Markers;
 
     CloseQuietly();
     // The old prepared statement would keep the objects it read in use: a
@@ -230,7 +349,7 @@ void TQuery::SetSQL(const TLineList& lines)
     // The client library's immediate call reads the text with a tokenizer of
     // its own that knows no q-strings (an apostrophe inside one fails it):
     // such texts are prepared.
-    FImmediate = FParams.empty() && !MayReturnRows(FPreparedText) && !sqlscan::ContainsQString(FPreparedText);
+    FImmediate = FParams.empty() && !scan.MayReturnRows && !scan.QString;
     if (FStatement) FStatement->Prepared = false;
 }
 
@@ -379,7 +498,14 @@ void TQuery::Prepare(TDatabase& database)
     }
 
     // Input descriptors: the markers we found must be what the server sees.
+    // A text without markers takes none (our scan is the server's rule: "?"
+    // outside strings and comments), so it needs no describe round.
     st.In.reset(NewSqlda(std::max<int>(1, static_cast<int>(FMarkerParams.size()))));
+    if (FMarkerParams.empty()) {
+        st.Text = FPreparedText;
+        st.Prepared = true;
+        return;
+    }
     lib.isc_dsql_describe_bind(status.data(), &st.Handle, 1, st.In.get());
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);
     if (st.In->sqld > st.In->sqln) {
@@ -478,6 +604,13 @@ void TQuery::ExecuteImmediate(TDatabase& database, const std::string& text)
                                    static_cast<unsigned short>(database.SQLDialect()), nullptr);
     FTransaction->FHandle = static_cast<std::uintptr_t>(tr);  // COMMIT / SET TRANSACTION change it
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);
+}
+
+void TQuery::ExecDirect(const std::string& text)
+{
+    Close();
+    TDatabase& database = DatabaseToExecute();
+    ExecuteImmediate(database, text);
 }
 
 void TQuery::ExecQuery()

@@ -73,6 +73,10 @@ public:
     // The prepared handle is dropped as soon as the text changes or a text is
     // executed immediately, so it holds no objects in use (DROP after SELECT).
     void ExecQuery();
+    // Executes `text` once in Transaction without preparing it and without
+    // touching SQL or the parameters: for a statement that takes no
+    // parameters and returns nothing (an EXECUTE BLOCK built by the caller).
+    void ExecDirect(const std::string& text);
     bool Open() const { return FOpen; }  // a result set is open
     void Close();                        // closes an open result set
 
@@ -124,6 +128,19 @@ public:
     // The parameter markers of `text` in order (names as reported) and the text
     // with every named marker replaced by "?".
     static std::vector<std::string> ScanParams(std::string_view text, std::string& sqlOut);
+    // All of SetSQL's findings in one pass over the text: IsDataDefinition;
+    // the markers and the sent text as ScanParams gives them (none, and the
+    // text unchanged, for data definition); whether the statement may hand
+    // back rows (first word SELECT, WITH or EXECUTE, or RETURNING in its
+    // code); whether the text as written holds a q-string.
+    struct TTextScan {
+        bool DDL = false;
+        bool MayReturnRows = false;
+        bool QString = false;
+        std::vector<std::string> Markers;
+        std::string Sent;
+    };
+    static TTextScan ScanText(std::string_view text);
 
 private:
     friend class TDatabase;

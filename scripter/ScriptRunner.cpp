@@ -173,6 +173,7 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
     FScriptDialect = 3;
     FNamesCharSet.clear();
 
+    ResetGrouping();
     TLineList runLines;  // refilled for every statement
     try {
         TFlagGuard running(FRunning);
@@ -182,7 +183,9 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
             CheckInterrupt();
             RunLoopStatement(GetStatement(n, runLines), runLines, n, -1);
         }
+        FlushGroup();
     } catch (...) {
+        FGroup.Clear();
         // A failure of the clean-up replaces the one on its way.
         EndOfRun(false);
         throw;
@@ -196,6 +199,10 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
 void TScriptRunner::RunLoopStatement(TStatementDesc& Desc, TLineList& Text, std::int32_t StatementNo,
                                      std::int32_t LineNo)
 {
+    FLearnProcedure.clear();
+    if (FGroupStatements && !FInBatch && TryJoinGroup(Desc, Text, StatementNo, LineNo)) return;
+    FlushGroup();
+    if (FStop) return;
     switch (Desc.Kind) {
     case TStatementKind::skBatchStart:
         FInBatch = true;
@@ -338,6 +345,10 @@ void TScriptRunner::ExecuteGeneric(TLineList* Statement, TStatementDesc& Desc, s
         if (!transaction->Active()) transaction->StartTransaction();
         if (!FBlobFileName.empty() && FExecQuery->ParamCount() > 0) LoadBlobParams();
         FExecQuery->ExecQuery();
+        if (!FLearnProcedure.empty()) {
+            FProcedureOutputs[FLearnProcedure] = FExecQuery->FieldCount() > 0;
+            FLearnProcedure.clear();
+        }
         const std::int32_t line = LineNo != -1 ? LineNo : Desc.StartPos.Line + 1;
         FireStatementEvent(AfterStatementExecute, line, StatementIndex + 1, Desc, Statement);
         if (FAutoCommitDDL && FExecQuery->IsDDL()) {
@@ -373,7 +384,7 @@ void TScriptRunner::ExecuteRollback()
 
 // Called only from inside a catch block for `error`: without a handler the
 // failure is rethrown as it came, with its own class.
-void TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStatementDesc& Desc,
+bool TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStatementDesc& Desc,
                                 std::int32_t StatementIndex, TLineList& WorkList)
 {
     if (!OnExecuteError) throw;
@@ -414,4 +425,5 @@ void TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStateme
     case TErrorSite::esKeep:
         break;
     }
+    return doRollBack;
 }

@@ -13,6 +13,7 @@
 #include "dbaccess/Query.h"
 #include "dbaccess/Transaction.h"
 #include "scripter/ScriptParser.h"
+#include "scripter/StatementGroup.h"
 #include "scripter/StatementModel.h"
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TScriptRunner;
@@ -62,6 +64,21 @@ public:
     void SetAutoDDL(bool value) { FAutoCommitDDL = value; }
     TOnStatementExecute BeforeStatementExecute;
     TOnStatementExecute AfterStatementExecute;
+
+    // Grouped execution (off by default): runs of consecutive INSERT, UPDATE,
+    // DELETE, MERGE and EXECUTE PROCEDURE statements that need nothing back
+    // are sent as one EXECUTE BLOCK. BeforeStatementExecute fires for each as
+    // it joins its group, AfterStatementExecute for each after the group ran.
+    // A failing group is undone by the server as one statement and its
+    // failure is reported as the failing statement's own (number, line,
+    // message); the statements after it in the group have not run. Meant for
+    // owners whose OnExecuteError stops and rolls back: a handler that lets
+    // the run go on ends grouping for the rest of the run, the group's later
+    // statements then run one by one, and when the handler keeps the
+    // transaction the group's earlier statements, undone with the group, are
+    // run again one by one.
+    bool GroupStatements() const { return FGroupStatements; }
+    void SetGroupStatements(bool value) { FGroupStatements = value; }
 
     // The transaction every statement runs in: Transaction, else the internal one.
     TTransaction* EffectiveTransaction() const;
@@ -126,7 +143,8 @@ private:
     // is touched (connection commands, SET TRANSACTION).
     enum class TErrorSite : std::uint8_t { esGeneric = 0, esCommit = 1, esConnect = 2, esKeep = 3 };
     // Routes an access-layer failure to OnExecuteError; rethrows when unassigned.
-    void HandleError(const class EDbError& error, TErrorSite site, TStatementDesc& Desc,
+    // Answers the handler's doRollBack.
+    bool HandleError(const class EDbError& error, TErrorSite site, TStatementDesc& Desc,
                      std::int32_t StatementIndex, TLineList& WorkList);
     void FireStatementEvent(const TOnStatementExecute& event, std::int32_t Line, std::int32_t StatementNo,
                             const TStatementDesc& Desc, TLineList* Statement);
@@ -136,6 +154,17 @@ private:
     void EndOfRun(bool fileRun);
     // Raises EScriptInterrupted when Interrupt was called.
     void CheckInterrupt() const;
+
+    // Grouped execution (ScriptRunnerGroup.cpp).
+    void ResetGrouping();
+    // True when the statement was taken care of: joined the group (or was
+    // skipped by BeforeStatementExecute), or a failure of the group it
+    // closed stopped the run before it.
+    bool TryJoinGroup(TStatementDesc& Desc, TLineList& Text, std::int32_t StatementNo, std::int32_t LineNo);
+    void FlushGroup();
+    void RunGroupRange(int first, int last);
+    void RunGroupMemberAlone(TStatementGroup::TMember& member);
+    std::int32_t GroupMemberLine(const TStatementGroup::TMember& member) const;
 
     // Walking the words of one statement (ScriptRunnerConnect.cpp). `limit`
     // is the statement's end: no word is read beyond it.
@@ -190,6 +219,15 @@ private:
     std::atomic<bool> FInterrupt{false};
     int FInputDepth = 0;  // nesting of INPUT files
     bool FRunning = false;  // inside ExecuteScript's loop: Script may not change
+    bool FGroupStatements = false;
+    bool FGroupingSuspended = false;  // the owner went on after a failure
+    TStatementGroup FGroup;
+    std::string FGroupScratch;
+    // EXECUTE PROCEDURE: whether the procedure has outputs, learnt from its
+    // first call, which runs alone; forgotten at any statement that may
+    // change it.
+    std::unordered_map<std::string, bool> FProcedureOutputs;
+    std::string FLearnProcedure;
     // The lines ExtractStatementText and the parser read: FLines, or a file
     // run's buffer while it runs.
     TLineList* FCurrentLines = &FLines;

@@ -52,6 +52,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
                         " files");
     if (FInputDepth == 0 && !FRunning) FInterrupt.store(false);  // a file run of its own, not an INPUT
     TDepthGuard depth(FInputDepth);
+    if (FInputDepth == 1 && !FRunning) ResetGrouping();  // a run of its own, not an INPUT
 
     // Opening fails for a missing or unreadable file, before anything has
     // run; the file is then read once, line by line (counting its lines first
@@ -149,7 +150,9 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
                 }
             }
         }
+        FlushGroup();
     } catch (...) {
+        FGroup.Clear();
         restore();
         EndOfRun(true);  // a failure here replaces the one on its way
         throw;

@@ -226,6 +226,41 @@ TEST_F(FbscriptCli, FromContinuesAStoppedRunAndAFailedRunKeepsOnlyCommittedWork)
     EXPECT_EQ(Rows("SELECT ID FROM T ORDER BY ID"), "1,2");
 }
 
+// Grouped (the default) and --one-by-one tell the same failure in the same
+// words, whole and streamed.
+TEST_F(FbscriptCli, AFailureInsideAGroupReadsAsWithOneByOne)
+{
+    const std::string text = "CREATE TABLE T (ID INTEGER PRIMARY KEY, S VARCHAR(5));\n"  // 1
+                             "INSERT INTO T VALUES (1, 'a');\n"                           // 2
+                             "INSERT INTO T\n  VALUES (2, 'b');\n"                       // 3
+                             "INSERT INTO T VALUES (3, 'c'); INSERT INTO T\n"             // 4
+                             "  VALUES (4, 'too long');\n"                                // 5
+                             "INSERT INTO T VALUES (6, 'f');\n";                          // 6
+    Script("s.sql", text);
+    const auto withoutTime = [](std::string err) {
+        const size_t at = err.rfind(", ");
+        return at == std::string::npos ? err : err.substr(0, at);
+    };
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "stream" : "whole");
+        std::vector<std::string> args = {"s.sql"};
+        if (stream) args.insert(args.begin(), "--stream");
+        const TRun grouped = RunOnDb(args);
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM T"), "0");
+        EXPECT_EQ(grouped.Status, 1);
+        EXPECT_TRUE(Contains(grouped.Err, "s.sql:5: statement 5 (line 5) failed")) << grouped.Err;
+        EXPECT_TRUE(Contains(grouped.Err, "  | INSERT INTO T\n  |   VALUES (4, 'too long')\n")) << grouped.Err;
+        EXPECT_FALSE(Contains(grouped.Err, "block")) << grouped.Err;
+        Script("drop.sql", "DROP TABLE T;\n");
+        ASSERT_EQ(RunOnDb({"drop.sql"}).Status, 0);
+        args.insert(args.begin(), "--one-by-one");
+        const TRun single = RunOnDb(args);
+        EXPECT_EQ(withoutTime(grouped.Err), withoutTime(single.Err));
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM T"), "0");
+        ASSERT_EQ(RunOnDb({"drop.sql"}).Status, 0);
+    }
+}
+
 TEST_F(FbscriptCli, ContinueOnErrorKeepsEarlierAndLaterWork)
 {
     const std::string text = "CREATE TABLE T (ID INTEGER);\n"

@@ -3,8 +3,11 @@
 #include "dbaccess/DbError.h"
 #include "dbaccess/Query.h"
 
+#include "base/SqlScanner.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,65 @@ TEST(QueryText, ParametersByPositionAndName)
     EXPECT_TRUE(q.Param(0).IsNull);
     EXPECT_THROW(q.Param(3), EDbClientError);
     EXPECT_THROW(q.Param(-1), EDbClientError);
+}
+
+// SetSQL's single pass finds what the separate scans find, failures included,
+// over texts put together at random from the pieces that matter.
+TEST(QueryText, OnePassAgreesWithTheSeparateScans)
+{
+    struct TReference {
+        bool Threw = false;
+        TQuery::TTextScan Scan;
+    };
+    const auto reference = [](const std::string& text) {
+        TReference r;
+        r.Scan.DDL = TQuery::IsDataDefinition(text);
+        try {
+            if (r.Scan.DDL) r.Scan.Sent = text;
+            else r.Scan.Markers = TQuery::ScanParams(text, r.Scan.Sent);
+        } catch (const EDbClientError&) {
+            r.Threw = true;
+        }
+        const std::string first = sqlscan::FirstWord(text);
+        r.Scan.MayReturnRows = first == "SELECT" || first == "WITH" || first == "EXECUTE" ||
+                               sqlscan::FindCodeWord(text, "RETURNING") != std::string::npos;
+        // Of the text as written; SetSQL asks only when there are no markers,
+        // and then it is the text sent.
+        r.Scan.QString = sqlscan::ContainsQString(text);
+        return r;
+    };
+    const char* const pieces[] = {
+        "SET", "GENERATOR", "generator", "EXECUTE", "BLOCK", "AS", "as", "SELECT", "with", "CREATE", "Drop",
+        "INSERT", "RETURNING", "returningx", "PROCEDURE", ":a", ":B1", "?", "?x", ":\"N m\"", ":\"", ":", "'x:y'",
+        "'it''s ?'", "\"q:\"", "q'{a'b}'", "Q'!x!'", "q", "'", "--c :x\n", "-- ?", "/*c:?*/", "/*", "*/", " ", "  ",
+        "\r\n", "\t", ";", "(", ")", ",", "=", "1", "ab", "x$", "_", "-", "/"};
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> length(0, 9);
+    for (int round = 0; round < 40000; ++round) {
+        std::string text;
+        const int n = length(random);
+        for (int k = 0; k < n; ++k) {
+            text += pieces[pick(random)];
+            if (k % 2 == 0) text += ' ';
+        }
+        const TReference want = reference(text);
+        TQuery::TTextScan got;
+        bool threw = false;
+        try {
+            got = TQuery::ScanText(text);
+        } catch (const EDbClientError& e) {
+            threw = true;
+            EXPECT_EQ(e.Message(), "Parameter name expected");
+        }
+        ASSERT_EQ(threw, want.Threw) << "[" << text << "]";
+        if (threw) continue;
+        ASSERT_EQ(got.DDL, want.Scan.DDL) << "[" << text << "]";
+        ASSERT_EQ(got.Markers, want.Scan.Markers) << "[" << text << "]";
+        ASSERT_EQ(got.Sent, want.Scan.Sent) << "[" << text << "]";
+        ASSERT_EQ(got.MayReturnRows, want.Scan.MayReturnRows) << "[" << text << "]";
+        ASSERT_EQ(got.QString, want.Scan.QString) << "[" << text << "]";
+    }
 }
 
 }  // namespace

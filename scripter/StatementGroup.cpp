@@ -1,0 +1,231 @@
+#include "scripter/StatementGroup.h"
+
+#include "base/SqlScanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool SameWord(std::string_view text, std::size_t pos, std::size_t len, std::string_view upper)
+{
+    if (len != upper.size()) return false;
+    for (std::size_t k = 0; k < len; ++k)
+        if (sqlscan::Upper(text[pos + k]) != upper[k]) return false;
+    return true;
+}
+
+// Whether `text` holds `needle` (upper case), ignoring the case of letters.
+bool ContainsNoCase(std::string_view text, std::string_view needle)
+{
+    if (needle.size() > text.size()) return false;
+    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+        if (sqlscan::Upper(text[i]) != needle[0]) continue;
+        if (SameWord(text, i, needle.size(), needle)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TGroupFitness ExamineForGroup(std::string_view text)
+{
+    TGroupFitness result;
+    enum class TFirst : std::uint8_t { fkOther = 0, fkInsert = 1, fkUpdate = 2, fkDelete = 3, fkMerge = 4, fkExecute = 5 };
+    TFirst first = TFirst::fkOther;
+    bool fits = true;
+    bool updateOrInsert = false;
+    int words = 0;
+    int selects = 0;
+    int joins = 0;
+    std::size_t procStart = 0, procLen = 0;
+
+    TSqlLexState st;
+    sqlscan::ScanCode(text, st, [&](std::size_t i) -> std::size_t {
+        const char c = text[i];
+        if (c == ':' || c == '?' || c == ';') {
+            fits = false;
+            return std::string_view::npos;
+        }
+        if (!sqlscan::IsNameChar(c) || (i > 0 && sqlscan::IsNameChar(text[i - 1]))) return 0;
+        std::size_t end = i;
+        while (end < text.size() && sqlscan::IsNameChar(text[end])) ++end;
+        const std::size_t len = end - i;
+        const int index = words++;
+        if (index == 0) {
+            if (SameWord(text, i, len, "INSERT")) first = TFirst::fkInsert;
+            else if (SameWord(text, i, len, "UPDATE")) first = TFirst::fkUpdate;
+            else if (SameWord(text, i, len, "DELETE")) first = TFirst::fkDelete;
+            else if (SameWord(text, i, len, "MERGE")) first = TFirst::fkMerge;
+            else if (SameWord(text, i, len, "EXECUTE")) first = TFirst::fkExecute;
+            else {
+                fits = false;
+                return std::string_view::npos;
+            }
+        } else if (index == 1 && first == TFirst::fkExecute) {
+            if (!SameWord(text, i, len, "PROCEDURE")) {
+                fits = false;
+                return std::string_view::npos;
+            }
+        } else if (index == 1 && first == TFirst::fkUpdate && SameWord(text, i, len, "OR")) {
+            updateOrInsert = true;
+        } else if (index == 2 && first == TFirst::fkExecute) {
+            // An unquoted name: a quoted one never reaches here as code.
+            if (i == 0 || !sqlscan::IsBlank(text[i - 1]) || (end < text.size() && text[end] == '.')) {
+                fits = false;
+                return std::string_view::npos;
+            }
+            procStart = i;
+            procLen = len;
+        }
+        switch (sqlscan::Upper(text[i])) {
+        case 'S':
+            if (SameWord(text, i, len, "SELECT")) ++selects;
+            break;
+        case 'J':
+            if (SameWord(text, i, len, "JOIN")) ++joins;
+            break;
+        case 'R':
+            if (SameWord(text, i, len, "RETURNING") || SameWord(text, i, len, "RETURNING_VALUES")) fits = false;
+            break;
+        case 'C':
+            if (SameWord(text, i, len, "CURRENT_TIMESTAMP") || SameWord(text, i, len, "CURRENT_TIME") ||
+                SameWord(text, i, len, "CURRENT_DATE"))
+                fits = false;
+            break;
+        case 'L':
+            if (SameWord(text, i, len, "LOCALTIME") || SameWord(text, i, len, "LOCALTIMESTAMP")) fits = false;
+            break;
+        default:
+            break;
+        }
+        return fits ? len : std::string_view::npos;
+    });
+    if (!fits || words == 0) return result;
+    if (st.Lex == TSqlLex::lxLineComment) result.EndsInLineComment = true;
+    else if (!st.InCode()) return result;
+    if (first == TFirst::fkExecute && procLen == 0) return result;
+    // The immediate call's own tokenizer knows no q-strings.
+    if (sqlscan::ContainsQString(text)) return result;
+    // The clock's words as string literals; in a comment they cost only the grouping.
+    for (std::string_view word : {"'NOW'", "'TODAY'", "'TOMORROW'", "'YESTERDAY'"})
+        if (ContainsNoCase(text, word)) return result;
+
+    int contexts = 1;
+    switch (first) {
+    case TFirst::fkUpdate: contexts = updateOrInsert ? 3 : 2; break;
+    case TFirst::fkMerge: contexts = 3; break;
+    default: break;
+    }
+    result.Contexts = contexts + 2 * selects + joins;
+    if (first == TFirst::fkExecute) {
+        result.Procedure.reserve(procLen);
+        for (std::size_t k = 0; k < procLen; ++k) result.Procedure += sqlscan::Upper(text[procStart + k]);
+    }
+    result.Fits = true;
+    return result;
+}
+
+int BlockLineOf(std::string_view message)
+{
+    static constexpr std::string_view kMark = "At block line: ";
+    const std::size_t at = message.rfind(kMark);
+    if (at == std::string_view::npos) return 0;
+    int line = 0;
+    for (std::size_t p = at + kMark.size(); p < message.size() && message[p] >= '0' && message[p] <= '9'; ++p) {
+        line = line * 10 + (message[p] - '0');
+        if (line > 100000000) return 0;
+    }
+    return line;
+}
+
+std::string WithoutBlockLine(std::string_view message)
+{
+    const std::size_t at = message.rfind("At block line: ");
+    if (at == std::string_view::npos) return std::string(message);
+    std::size_t begin = message.rfind('\n', at);
+    begin = begin == std::string_view::npos ? 0 : begin + 1;
+    std::size_t end = message.find('\n', at);
+    end = end == std::string_view::npos ? message.size() : end + 1;
+    if (begin < 2 || message[begin - 2] == '\r') {
+        // A message of its own: the line goes.
+        std::string out(message.substr(0, begin));
+        out.append(message.substr(end));
+        return out;
+    }
+    // The last line of a stack trace ("At trigger 'X'" LF "At block line:
+    // ..."): the trace now ends a line before, closed as every message is.
+    std::string out(message.substr(0, begin - 1));
+    if (out.empty() || out.back() != '.') out += '.';
+    out += "\r\n";
+    out.append(message.substr(end));
+    return out;
+}
+
+bool CompiledOnly(std::string_view message)
+{
+    return BlockLineOf(message) == 0 && message.find("At line ") != std::string_view::npos;
+}
+
+bool TStatementGroup::HasRoomFor(const TGroupFitness& fitness, std::size_t textSize) const
+{
+    if (FCount == 0) return true;
+    return FCount < kMaxMembers && FContexts + fitness.Contexts <= kMaxContexts && FText + textSize <= kMaxText;
+}
+
+TStatementGroup::TMember& TStatementGroup::Add(const TStatementDesc& desc, const TLineList& lines,
+                                               std::int32_t statementNo, std::int32_t lineNo,
+                                               const TGroupFitness& fitness)
+{
+    if (static_cast<std::size_t>(FCount) == FMembers.size()) FMembers.emplace_back();
+    TMember& m = FMembers[static_cast<std::size_t>(FCount++)];
+    m.Desc = desc;
+    m.Lines.Assign(lines);
+    m.Text.clear();
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (i) m.Text += '\n';
+        m.Text += lines[i];
+    }
+    m.StatementNo = statementNo;
+    m.LineNo = lineNo;
+    m.EndsInLineComment = fitness.EndsInLineComment;
+    m.Contexts = fitness.Contexts;
+    FContexts += fitness.Contexts;
+    FText += m.Text.size() + 2;
+    return m;
+}
+
+void TStatementGroup::RemoveLast()
+{
+    if (FCount == 0) return;
+    const TMember& m = FMembers[static_cast<std::size_t>(--FCount)];
+    FContexts -= m.Contexts;
+    FText -= m.Text.size() + 2;
+}
+
+void TStatementGroup::Clear()
+{
+    FCount = 0;
+    FContexts = 0;
+    FText = 0;
+}
+
+std::string TStatementGroup::BlockText(int first, int last, std::vector<int>& startLines) const
+{
+    std::size_t size = 32;
+    for (int i = first; i < last; ++i) size += FMembers[static_cast<std::size_t>(i)].Text.size() + 3;
+    std::string block;
+    block.reserve(size);
+    block += "EXECUTE BLOCK AS BEGIN\n";
+    startLines.clear();
+    int line = 2;
+    for (int i = first; i < last; ++i) {
+        const TMember& m = FMembers[static_cast<std::size_t>(i)];
+        startLines.push_back(line);
+        block += m.Text;
+        block += m.EndsInLineComment ? "\n;\n" : ";\n";
+        line += std::max(1, m.Lines.Count()) + (m.EndsInLineComment ? 1 : 0);
+    }
+    block += "END";
+    return block;
+}

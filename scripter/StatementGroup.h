@@ -1,0 +1,83 @@
+#pragma once
+// Grouped execution: runs of consecutive statements that can stand inside
+// PSQL and hand nothing back are sent to the server as one EXECUTE BLOCK, one
+// round trip and one compile for the run instead of one per statement. This
+// unit decides from a statement's text whether it may join a group, collects
+// the members and builds the block; the runner (ScriptRunnerGroup.cpp)
+// executes it and maps a failure back to its statement.
+
+#include "base/LineList.h"
+#include "scripter/StatementModel.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a statement's text says about grouping.
+struct TGroupFitness {
+    bool Fits = false;           // may stand in a block (subject to Procedure below)
+    int Contexts = 0;            // estimated record-source contexts it takes in a request
+    bool EndsInLineComment = false;  // the terminator after it needs a line of its own
+    std::string Procedure;       // EXECUTE PROCEDURE: the procedure's name (fits only without outputs)
+};
+
+// INSERT, UPDATE, DELETE, MERGE, UPDATE OR INSERT without RETURNING, and
+// EXECUTE PROCEDURE, with no parameter markers, no ";" of their own, no
+// clock reading (CURRENT_TIMESTAMP, CURRENT_TIME, CURRENT_DATE, LOCALTIME,
+// LOCALTIMESTAMP, 'NOW', 'TODAY', 'TOMORROW', 'YESTERDAY': inside a block the
+// clock stands still for the whole request) and no unclosed string or comment.
+TGroupFitness ExamineForGroup(std::string_view text);
+
+// Whether a server error text names a line of an executing block, and which
+// ("At block line: N, col: M", the outermost when triggers or procedures
+// add their own); 0 when it does not.
+int BlockLineOf(std::string_view message);
+// The message without its "At block line" line: what the statement alone
+// says (a stack trace that ends in it is closed as a message of its own).
+std::string WithoutBlockLine(std::string_view message);
+// Whether a failure of a block came from compiling it ("At line N, column M"
+// of the block's text, no block line): nothing of it has run.
+bool CompiledOnly(std::string_view message);
+
+class TStatementGroup {
+public:
+    // Firebird 3 allows 256 contexts per request.
+    static constexpr int kMaxContexts = 256;
+    static constexpr int kMaxMembers = 256;
+    static constexpr std::size_t kMaxText = 1 << 20;
+
+    struct TMember {
+        TStatementDesc Desc;
+        TLineList Lines;        // the statement's text as the events and the error path see it
+        std::string Text;       // the same, lines joined by LF
+        std::int32_t StatementNo = 0;
+        std::int32_t LineNo = -1;  // as given to the statement loop
+        bool EndsInLineComment = false;
+        int Contexts = 0;
+    };
+
+    TStatementGroup() { FMembers.reserve(kMaxMembers); }  // members stay where they are
+
+    bool Empty() const { return FCount == 0; }
+    int Count() const { return FCount; }
+    TMember& Member(int index) { return FMembers[static_cast<std::size_t>(index)]; }
+    // Whether a statement of this fitness and length can still join.
+    bool HasRoomFor(const TGroupFitness& fitness, std::size_t textSize) const;
+    // Adds a member (its storage is reused between groups).
+    TMember& Add(const TStatementDesc& desc, const TLineList& lines, std::int32_t statementNo,
+                 std::int32_t lineNo, const TGroupFitness& fitness);
+    void RemoveLast();
+    void Clear();
+
+    // The block for members [first, last): "EXECUTE BLOCK AS BEGIN", the
+    // statements each from a new line, "END". `startLines` receives the
+    // 1-based block line on which each member begins.
+    std::string BlockText(int first, int last, std::vector<int>& startLines) const;
+
+private:
+    std::vector<TMember> FMembers;
+    int FCount = 0;
+    int FContexts = 0;
+    std::size_t FText = 0;
+};

@@ -1,0 +1,5 @@
+# Grouped execution: which statements may join an EXECUTE BLOCK, and runs of a
+# script grouped and one by one compared against the embedded engine.
+restaurol_add_test(scripter_group_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GroupTest.cpp
+  LIBS restaurol_scripter)
