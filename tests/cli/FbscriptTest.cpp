@@ -259,6 +259,9 @@ TEST_F(FbscriptCli, NoAutoDdlAndTerminatorOptions)
 
 TEST_F(FbscriptCli, DrawsProgressOnlyOnATerminal)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs script(1) to give the program a terminal";
+#endif
     std::string text = "RECREATE TABLE T (ID INTEGER);\n";
     for (int i = 0; i < 2000; ++i) text += "INSERT INTO T VALUES (" + std::to_string(i) + ");\n";
     Script("s.sql", text);
