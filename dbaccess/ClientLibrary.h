@@ -97,8 +97,9 @@ struct TClientLibrary {
 
 // The library of that file name, loaded once per process and kept loaded. A
 // failed load is not remembered, so the next call tries again.
-// EDbClientError "Can't load library %s " when it cannot be loaded; the
-// system's error text when an entry point is missing.
+// EDbClientError "Can't load library %s " when it cannot be loaded (its
+// Reason tells the system's why); the system's error text, naming the entry
+// point, when one is missing.
 TClientLibrary& LoadClientLibrary(const std::string& fileName);
 
 inline bool StatusFailed(const TStatusVector& status) { return status[0] == 1 && status[1] != 0; }

@@ -186,11 +186,13 @@ inline std::string NewDataDir(const std::string& tag) {
   namespace fs = std::filesystem;
   static std::atomic<unsigned> counter{0};
   const char* root_env = std::getenv("RESTAUROL_TEST_DATA");
-  const fs::path root = (root_env != nullptr && *root_env != '\0')
-                            ? fs::path(root_env)
-                            : fs::temp_directory_path() / "restaurol-testdata";
-  const fs::path dir = root / (detail::SafeTag(tag) + "-" + std::to_string(ProcessId()) + "-" +
-                               std::to_string(counter.fetch_add(1)));
+  // Joined with "/": under wine the names reach the Linux client (and the
+  // Linux server) through the test bridge, and both want Linux paths.
+  const std::string root = (root_env != nullptr && *root_env != '\0')
+                               ? std::string(root_env)
+                               : fs::temp_directory_path().generic_string() + "/restaurol-testdata";
+  const fs::path dir = root + "/" + detail::SafeTag(tag) + "-" + std::to_string(ProcessId()) + "-" +
+                       std::to_string(counter.fetch_add(1));
   std::error_code ec;
   fs::remove_all(dir, ec);  // left over from an earlier process with the same pid
   fs::create_directories(dir, ec);
