@@ -130,7 +130,7 @@ TEST(Options, ReadsValuesInBothFormsAndFallsBackToTheEnvironment)
 
     const std::string dir = testenv::NewDataDir("cli-options");
     {
-        std::ofstream(dir + "/pw") << "fromfile\r\nsecond line\n";
+        std::ofstream(dir + "/pw", std::ios::binary) << "fromfile\r\nsecond line\n";
     }
     TOptions fromFile = ParseOptions({"fbscript", "--password-file", dir + "/pw", "s.sql"});
     EXPECT_EQ(fromFile.Password, "fromfile");

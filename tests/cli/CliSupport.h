@@ -54,6 +54,19 @@ inline TRun Fbscript(const std::string& dir, const std::vector<std::string>& arg
     run.Status = testenv::RunProgram(FBSCRIPT_PATH, args, dir, input, dir + "/out.txt", dir + "/err.txt");
     run.Out = ReadFile(dir + "/out.txt");
     run.Err = ReadFile(dir + "/err.txt");
+#ifdef _WIN32
+    // A Windows program's text output ends its lines with CR LF; the tests
+    // compare LF. A doubled CR (text mode over text that had its CR already)
+    // stays visible as a lone CR.
+    for (std::string* text : {&run.Out, &run.Err}) {
+        std::string plain;
+        for (size_t i = 0; i < text->size(); ++i) {
+            if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
+            plain += (*text)[i];
+        }
+        *text = plain;
+    }
+#endif
     return run;
 }
 

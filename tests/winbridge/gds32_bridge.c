@@ -5,10 +5,12 @@
  * same size on both sides of each pair; struct tm does not (56 or 44 bytes on
  * Linux, 36 on Windows), so the date decoders go through a local struct and
  * copy its nine ints. Callbacks cannot be bridged and none are exported. */
+#define _POSIX_C_SOURCE 200112L
 #include <ibase.h>
 
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -36,6 +38,31 @@ typedef va_list bridge_va_list;
 #else
 #error "the bridge is built for x86-64 and i386 only"
 #endif
+
+/* The Windows process environment (kernel32). */
+#if defined(__x86_64__)
+__attribute__((ms_abi))
+#else
+__attribute__((stdcall))
+#endif
+unsigned int GetEnvironmentVariableA(const char* name, char* buffer, unsigned int size);
+
+/* A Windows client reads ISC_USER and ISC_PASSWORD from the Windows process
+ * environment, which a program changes with SetEnvironmentVariable or
+ * _putenv; the Linux client reads the Unix one. Copied over before each call
+ * that logs in. */
+static void sync_login_environment(void)
+{
+    static const char* const names[] = {"ISC_USER", "ISC_PASSWORD"};
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        char value[1024];
+        const unsigned int n = GetEnvironmentVariableA(names[i], value, sizeof value);
+        if (n > 0 && n < sizeof value)
+            setenv(names[i], value, 1);
+        else
+            unsetenv(names[i]);
+    }
+}
 
 _Static_assert(sizeof(ISC_STATUS) == sizeof(void*), "ISC_STATUS is pointer-sized on Windows");
 _Static_assert(sizeof(ISC_LONG) == 4, "ISC_LONG is a Windows long");
@@ -74,6 +101,7 @@ static struct tm from_win_tm(const void* from)
 BRIDGE ISC_STATUS bridge_isc_attach_database(ISC_STATUS* st, short len, const ISC_SCHAR* name,
                                              isc_db_handle* db, short dpblen, const ISC_SCHAR* dpb)
 {
+    sync_login_environment();
     return isc_attach_database(st, len, name, db, dpblen, dpb);
 }
 
@@ -149,6 +177,7 @@ BRIDGE ISC_STATUS bridge_isc_dsql_execute_immediate(ISC_STATUS* st, isc_db_handl
                                                     unsigned short len, const ISC_SCHAR* sql,
                                                     unsigned short dialect, const XSQLDA* da)
 {
+    sync_login_environment();  /* CREATE DATABASE logs in */
     return isc_dsql_execute_immediate(st, db, tr, len, sql, dialect, da);
 }
 
