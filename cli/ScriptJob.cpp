@@ -40,6 +40,17 @@ public:
     TInterruptScope& operator=(const TInterruptScope&) = delete;
 };
 
+// The error's message and, for a client library that could not be loaded,
+// the system's reason (not found, wrong word size, ...) on a line of its own.
+std::string WithReason(const Exception& e)
+{
+    const auto* client = dynamic_cast<const EDbClientError*>(&e);
+    if (!client || client->Reason.empty()) return e.Message();
+    std::string text = e.Message();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text + "\n" + client->Reason;
+}
+
 // The client library reads these when a CONNECT names no user or password.
 void SetEnvironment(const char* name, const std::string& value)
 {
@@ -1019,7 +1030,7 @@ TExitStatus TScriptJob::Execute()
             CheckInterrupt();
         } catch (const Exception& e) {
             std::string text = "fbscript: cannot connect to " + FOptions.Database + ":\n";
-            for (const std::string& line : SplitLines(e.Message())) text += "    " + line + "\n";
+            for (const std::string& line : SplitLines(WithReason(e))) text += "    " + line + "\n";
             Message(text);
             return TExitStatus::esNoConnection;
         }
@@ -1111,7 +1122,7 @@ TExitStatus TScriptJob::Execute()
         escaped = true;
         if (!FLostConnection) {
             ++FFailed;
-            ReportFailure("SQLCODE " + std::to_string(e.SQLCode), e.Message());
+            ReportFailure("SQLCODE " + std::to_string(e.SQLCode), WithReason(e));
         }
     } catch (const EInOutError& e) {
         // A script file that cannot be read: say which, and what it is.
