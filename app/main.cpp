@@ -3,6 +3,20 @@
 #include "app/Application.h"
 #include "app/URestaurol.h"
 
+#ifdef _WIN32
+
+#include <memory>
+
+int main()
+{
+    TApplication application;
+    application.SetMainForm(std::make_unique<TFrmRestaurol>());
+    // Closing the main window ends the loop; the process always ends with 0.
+    return application.Run();
+}
+
+#else
+
 namespace {
 class TRestaurolApp : public TApplication {
 public:
@@ -24,3 +38,5 @@ int main(int argc, char** argv)
 {
     return wxEntry(argc, argv);
 }
+
+#endif
