@@ -3,6 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 namespace {
 std::string& LastError()
 {
@@ -49,6 +52,51 @@ std::string LocalHostName()
     DWORD n = sizeof buf;
     if (!GetComputerNameA(buf, &n)) return "localhost";
     return std::string(buf, n);
+}
+
+namespace {
+HANDLE ConsoleOf(std::FILE* f)
+{
+    const intptr_t h = _get_osfhandle(_fileno(f));
+    if (h == -1) return nullptr;
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(h), &mode) ? reinterpret_cast<HANDLE>(h) : nullptr;
+}
+}  // namespace
+
+void WriteText(std::FILE* f, std::string_view utf8)
+{
+    HANDLE console = ConsoleOf(f);
+    if (!console) {
+        std::fwrite(utf8.data(), 1, utf8.size(), f);
+        return;
+    }
+    std::fflush(f);  // what went before through the C library comes first
+    if (utf8.empty()) return;
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+bool IsTerminal(std::FILE* f)
+{
+    return ConsoleOf(f) != nullptr;
+}
+
+bool EnableTerminalCodes(std::FILE* f)
+{
+    HANDLE console = ConsoleOf(f);
+    DWORD mode = 0;
+    if (!console || !GetConsoleMode(console, &mode)) return false;
+    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+    return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+void SetBinaryMode(std::FILE* f)
+{
+    _setmode(_fileno(f), _O_BINARY);
 }
 
 #else
@@ -99,5 +147,24 @@ std::string LocalHostName()
     char buf[256] = {};
     if (gethostname(buf, sizeof buf - 1) != 0) return "localhost";
     return buf;
+}
+
+void WriteText(std::FILE* f, std::string_view utf8)
+{
+    std::fwrite(utf8.data(), 1, utf8.size(), f);
+}
+
+bool IsTerminal(std::FILE* f)
+{
+    return isatty(fileno(f)) != 0;
+}
+
+bool EnableTerminalCodes(std::FILE* f)
+{
+    return IsTerminal(f);
+}
+
+void SetBinaryMode(std::FILE*)
+{
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "base/Exception.h"
+#include "base/Platform.h"
 #include "cli/StatementListing.h"
 #include "dbaccess/Database.h"
 #include "dbaccess/DbError.h"
@@ -11,14 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-
-#ifdef _WIN32
-#include <io.h>
-#define FBSCRIPT_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define FBSCRIPT_ISATTY(fd) ::isatty(fd)
-#endif
 
 namespace {
 
@@ -65,9 +58,9 @@ std::string TScriptJob::ScriptName() const
 void TScriptJob::Message(const std::string& text)
 {
     if (FProgress) FProgress->Clear();
-    const std::string utf8 = Cp1252ToUtf8(FMasker.Scrub(text));
-    std::fputs(utf8.c_str(), FErr);
-    if (utf8.empty() || utf8.back() != '\n') std::fputc('\n', FErr);
+    std::string utf8 = Cp1252ToUtf8(FMasker.Scrub(text));
+    if (utf8.empty() || utf8.back() != '\n') utf8 += '\n';
+    WriteText(FErr, utf8);
     std::fflush(FErr);
 }
 
@@ -101,11 +94,11 @@ TExitStatus TScriptJob::List()
         out += StatementJson(static_cast<std::int32_t>(i + 1), map[i]);
         out += '\n';
         if (out.size() >= (1 << 16)) {
-            std::fwrite(out.data(), 1, out.size(), FOut);
+            WriteText(FOut, out);
             out.clear();
         }
     }
-    std::fwrite(out.data(), 1, out.size(), FOut);
+    WriteText(FOut, out);
     std::fflush(FOut);
     return TExitStatus::esOk;
 }
@@ -178,7 +171,7 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
                 echo += Cp1252ToUtf8(l);
                 echo += '\n';
             }
-            std::fwrite(echo.data(), 1, echo.size(), FOut);
+            WriteText(FOut, echo);
             std::fflush(FOut);
         }
         if (wantHead) {
@@ -325,7 +318,7 @@ TExitStatus TScriptJob::Execute()
                                    std::int32_t sqlCode, const std::string& msg, bool& doRollBack,
                                    bool& stop) { OnError(sender, sqlCode, msg, doRollBack, stop); };
 
-    const bool tty = FBSCRIPT_ISATTY(2) != 0;
+    const bool tty = IsTerminal(FErr);
     if (tty && !FOptions.Quiet) {
         if (FStream)
             FProgress = std::make_unique<TProgressBar>(FErr, true, true, FStreamInfo.Size);
