@@ -72,7 +72,6 @@ TForm::TForm(const std::string& caption, int clientWidth, int clientHeight, cons
     if (!FHandle) throw Exception("Cannot create the window.");
     // From here on the window's messages reach this object.
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
 
     // The system menu offers what the title bar offers: moving and closing.
     if (HMENU menu = GetSystemMenu(FHandle, FALSE)) {
@@ -127,6 +126,9 @@ LRESULT CALLBACK TForm::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_GETFONT:
+        // The window's own font (the button has another).
+        return reinterpret_cast<LRESULT>(FFont);
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
             for (const auto& control : FControls) {
