@@ -85,13 +85,12 @@ bool IsTerminal(std::FILE* f)
     return ConsoleOf(f) != nullptr;
 }
 
-bool EnableTerminalCodes(std::FILE* f)
+bool TerminalTakesEscapeCodes(std::FILE*)
 {
-    HANDLE console = ConsoleOf(f);
-    DWORD mode = 0;
-    if (!console || !GetConsoleMode(console, &mode)) return false;
-    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
-    return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    // Not relied on: wine's console accepts the virtual-terminal mode and
+    // still prints the codes as text ("[K"). A redraw with CR and blanks
+    // works on every console.
+    return false;
 }
 
 void SetBinaryMode(std::FILE* f)
@@ -159,7 +158,7 @@ bool IsTerminal(std::FILE* f)
     return isatty(fileno(f)) != 0;
 }
 
-bool EnableTerminalCodes(std::FILE* f)
+bool TerminalTakesEscapeCodes(std::FILE* f)
 {
     return IsTerminal(f);
 }

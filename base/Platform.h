@@ -24,9 +24,9 @@ std::string LocalHostName();
 void WriteText(std::FILE* f, std::string_view utf8);
 // Whether `f` is a terminal (a console on Windows).
 bool IsTerminal(std::FILE* f);
-// Asks the terminal behind `f` to take the erase-line code "\033[K"; false
-// when it does not (a Windows console without virtual-terminal processing).
-bool EnableTerminalCodes(std::FILE* f);
+// Whether the terminal behind `f` takes the erase-line code "\033[K"; false
+// for Windows consoles, which are redrawn with CR and blanks instead.
+bool TerminalTakesEscapeCodes(std::FILE* f);
 // `f` reads bytes as they are: no CR LF translation and no end at a Ctrl-Z
 // byte (Windows text mode); nothing to do on Linux.
 void SetBinaryMode(std::FILE* f);

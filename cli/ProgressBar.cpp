@@ -14,7 +14,7 @@ TProgressBar::TProgressBar(std::FILE* out, bool enabled, bool bytes, std::int64_
     : FOut(out), FEnabled(enabled), FBytes(bytes), FTotal(total),
       FStart(std::chrono::steady_clock::now()), FLastDraw(FStart - kRedrawInterval)
 {
-    if (FEnabled) FCodes = EnableTerminalCodes(FOut);
+    if (FEnabled) FCodes = TerminalTakesEscapeCodes(FOut);
 }
 
 TProgressBar::~TProgressBar() { Clear(); }
