@@ -10,7 +10,7 @@ namespace {
 constexpr wchar_t kFormClass[] = L"TRestaurolForm";
 // Single fixed border, caption, system menu; no sizing, no minimise or maximise.
 constexpr DWORD kFixedStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kFixedExStyle = WS_EX_DLGMODALFRAME;
+constexpr DWORD kFixedExStyle = 0;
 constexpr int kFirstControlId = 100;
 
 int ScreenDpi()

@@ -10,7 +10,13 @@
 int main()
 {
     TApplication application;
-    application.SetMainForm(std::make_unique<TFrmRestaurol>());
+    try {
+        application.SetMainForm(std::make_unique<TFrmRestaurol>());
+    } catch (...) {
+        // No window could be made: say why rather than vanish.
+        TApplication::HandleException();
+        return 1;
+    }
     // Closing the main window ends the loop; the process always ends with 0.
     return application.Run();
 }
