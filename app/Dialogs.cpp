@@ -2,20 +2,12 @@
 
 #include "app/Application.h"
 #include "app/core/AppRules.h"
-#include "base/CodePage.h"
-
-#include <wx/msgdlg.h>
 
 namespace {
 TDialogSeam& Seam()
 {
     static TDialogSeam seam;
     return seam;
-}
-
-wxString ToWx(const std::string& cp1252)
-{
-    return wxString::FromUTF8(Cp1252ToUtf8(cp1252));
 }
 
 void Show(TDialogKind kind, const std::string& text)
@@ -25,9 +17,7 @@ void Show(TDialogKind kind, const std::string& text)
         Seam()(shown);
         return;
     }
-    const long icon = kind == TDialogKind::dkException ? wxICON_ERROR : wxICON_NONE;
-    wxMessageDialog box(nullptr, ToWx(shown.Text), ToWx(shown.Caption), wxOK | wxCENTRE | icon);
-    box.ShowModal();
+    ShowModalBox(shown);
 }
 }  // namespace
 

@@ -29,6 +29,10 @@ void SetDialogSeam(TDialogSeam seam);
 // caption, centred on the screen; returns when dismissed.
 void ShowMessage(const std::string& text);
 
+// The toolkit's modal box for `box` (no seam): OK button, the error icon for
+// dkException, none for dkMessage; returns when dismissed.
+void ShowModalBox(const TShownDialog& box);
+
 // The exception box for `message`: "." appended by the box's rule, the
 // application title as caption, the error icon, one OK button; modal.
 void ShowExceptionBox(const std::string& message);

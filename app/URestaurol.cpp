@@ -10,28 +10,31 @@ namespace {
 // Enables the button again on every way out of the guarded region.
 class TEnableOnExit {
 public:
-    explicit TEnableOnExit(wxButton& button) : FButton(button) {}
+    explicit TEnableOnExit(TButton& button) : FButton(button) {}
     ~TEnableOnExit() { FButton.Enable(true); }
     TEnableOnExit(const TEnableOnExit&) = delete;
     TEnableOnExit& operator=(const TEnableOnExit&) = delete;
 
 private:
-    wxButton& FButton;
+    TButton& FButton;
 };
 }  // namespace
 
 TFrmRestaurol::TFrmRestaurol(std::string configFolder)
-    : TForm("Restaurol de Dados", 345, 84), FConfigFolder(std::move(configFolder))
+    : TForm("Restaurol de Dados", 345, 84, TFontSpec{"MS Sans Serif", 11, false, false}),
+      FConfigFolder(std::move(configFolder))
 {
     TComponent::SetName("FrmRestaurol");
+#ifndef _WIN32
     wxFrame::SetName("FrmRestaurol");
+#endif
 
-    Button1 = new wxButton(ClientPanel(), wxID_ANY, ToWxText("Clique aqui para corrigir o erro"),
-                           wxPoint(8, 8), wxSize(329, 65));
+    Button1 = TButton::Create(*this, "Clique aqui para corrigir o erro", 8, 8, 329, 65,
+                              TFontSpec{"Arial", 21, true, true});
+#ifndef _WIN32
     Button1->SetName("Button1");
-    Button1->SetFont(wxFont(wxFontInfo(wxSize(0, 21)).FaceName("Arial").Bold()));
-    Button1->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
-    Button1->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { Button1Click(event.GetEventObject()); });
+#endif
+    Button1->OnClick = [this](TButton* sender) { Button1Click(sender); };
 
     CON = new TDatabase(this);
     CON->SetName("CON");
@@ -59,7 +62,7 @@ std::string TFrmRestaurol::ConfigFolder() const
     return FConfigFolder.empty() ? ExtractFileFolder(ExecutableFileName()) : FConfigFolder;
 }
 
-void TFrmRestaurol::Button1Click(wxObject* /*Sender*/)
+void TFrmRestaurol::Button1Click(TButton* /*Sender*/)
 {
     const TRepairTarget target = ReadRepairTarget(ConfigFolder());
     {

@@ -7,9 +7,6 @@
 #include "dbaccess/Transaction.h"
 #include "scripter/ScriptRunner.h"
 
-#include <wx/button.h>
-#include <wx/settings.h>
-
 #include <string>
 
 class TFrmRestaurol : public TForm {
@@ -22,9 +19,9 @@ public:
     TDatabase* CON;
     TTransaction* TR;
     TScriptRunner* SC;
-    wxButton* Button1;
+    TButton* Button1;
     // Runs the whole repair; Sender is not used.
-    void Button1Click(wxObject* Sender);
+    void Button1Click(TButton* Sender);
 
     std::string ConfigFolder() const;
 

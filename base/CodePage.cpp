@@ -32,6 +32,11 @@ int FromCodePoint(std::uint32_t cp)
     if (cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] == 0) return int(cp);
     return -1;
 }
+
+std::uint32_t CodePoint(unsigned char c)
+{
+    return c >= 0x80 && c < 0xA0 && kHigh[c - 0x80] ? kHigh[c - 0x80] : c;
+}
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view text)
@@ -40,8 +45,7 @@ std::string Cp1252ToUtf8(std::string_view text)
     out.reserve(text.size() + text.size() / 4);
     for (unsigned char c : text) {
         if (c < 0x80) out += char(c);
-        else if (c < 0xA0) AppendUtf8(out, kHigh[c - 0x80] ? kHigh[c - 0x80] : c);
-        else AppendUtf8(out, c);
+        else AppendUtf8(out, CodePoint(c));
     }
     return out;
 }
@@ -73,6 +77,30 @@ std::string Utf8ToCp1252(std::string_view text)
         const int b = FromCodePoint(cp);
         out += b < 0 ? '?' : char(b);
         i += len;
+    }
+    return out;
+}
+
+std::wstring Cp1252ToWide(std::string_view text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (unsigned char c : text) out += static_cast<wchar_t>(CodePoint(c));
+    return out;
+}
+
+std::string WideToCp1252(std::wstring_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto unit = static_cast<std::uint32_t>(text[i]) & 0xFFFF;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size()) {
+            const auto next = static_cast<std::uint32_t>(text[i + 1]) & 0xFFFF;
+            if (next >= 0xDC00 && next <= 0xDFFF) ++i;  // one character, outside the code page
+        }
+        const int b = FromCodePoint(unit);
+        out += b < 0 ? '?' : char(b);
     }
     return out;
 }

@@ -3,6 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 namespace {
 std::string& LastError()
 {
@@ -57,6 +60,47 @@ std::string LocalHostName()
     return std::string(buf, n);
 }
 
+namespace {
+HANDLE ConsoleOf(std::FILE* f)
+{
+    const intptr_t h = _get_osfhandle(_fileno(f));
+    if (h == -1) return nullptr;
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(h), &mode) ? reinterpret_cast<HANDLE>(h) : nullptr;
+}
+}  // namespace
+
+bool WriteText(std::FILE* f, std::string_view utf8)
+{
+    HANDLE console = ConsoleOf(f);
+    if (!console) return std::fwrite(utf8.data(), 1, utf8.size(), f) == utf8.size();
+    std::fflush(f);  // what went before through the C library comes first
+    if (utf8.empty()) return true;
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
+    DWORD written = 0;
+    return WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+}
+
+bool IsTerminal(std::FILE* f)
+{
+    return ConsoleOf(f) != nullptr;
+}
+
+bool TerminalTakesEscapeCodes(std::FILE*)
+{
+    // Not relied on: wine's console accepts the virtual-terminal mode and
+    // still prints the codes as text ("[K"). A redraw with CR and blanks
+    // works on every console.
+    return false;
+}
+
+void SetBinaryMode(std::FILE* f)
+{
+    _setmode(_fileno(f), _O_BINARY);
+}
+
 #else
 #include <dlfcn.h>
 #include <limits.h>
@@ -105,5 +149,24 @@ std::string LocalHostName()
     char buf[256] = {};
     if (gethostname(buf, sizeof buf - 1) != 0) return "localhost";
     return buf;
+}
+
+bool WriteText(std::FILE* f, std::string_view utf8)
+{
+    return std::fwrite(utf8.data(), 1, utf8.size(), f) == utf8.size();
+}
+
+bool IsTerminal(std::FILE* f)
+{
+    return isatty(fileno(f)) != 0;
+}
+
+bool TerminalTakesEscapeCodes(std::FILE* f)
+{
+    return IsTerminal(f);
+}
+
+void SetBinaryMode(std::FILE*)
+{
 }
 #endif

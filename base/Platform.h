@@ -2,7 +2,9 @@
 // The few operating-system calls the system makes, one small function each,
 // so that a port touches only Platform.cpp.
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 // Loads a shared library by file name through the system's normal search.
 // Returns nullptr on failure; LastPlatformError() then tells why.
@@ -15,3 +17,17 @@ std::string LastPlatformError();
 std::string ExecutableFileName();
 // The local machine's name, as the operating system reports it.
 std::string LocalHostName();
+
+// Writes UTF-8 text to `f`. To a Windows console it goes through the
+// wide-character call, so that accents show right whatever the console's code
+// page; to a file or pipe (and anywhere on Linux) the bytes go as they are.
+// False when the text could not be written (a full disk, a closed pipe).
+bool WriteText(std::FILE* f, std::string_view utf8);
+// Whether `f` is a terminal (a console on Windows).
+bool IsTerminal(std::FILE* f);
+// Whether the terminal behind `f` takes the erase-line code "\033[K"; false
+// for Windows consoles, which are redrawn with CR and blanks instead.
+bool TerminalTakesEscapeCodes(std::FILE* f);
+// `f` reads bytes as they are: no CR LF translation and no end at a Ctrl-Z
+// byte (Windows text mode); nothing to do on Linux.
+void SetBinaryMode(std::FILE* f);

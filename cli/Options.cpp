@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "dbaccess/Database.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -289,7 +291,7 @@ OPTIONS
     --charset CS            connection character set of the -d connection
     --dialect N             SQL dialect of the -d connection (1 to 3; default 3)
     --client-lib LIB        Firebird client library of the -d connection
-                            (default libfbclient.so.2)
+                            (default )" + std::string(kDefaultClientLibrary) + R"()
     --from N                start at statement N (after a stopped run: the
                             statement number the failure named, once fixed)
     --continue-on-error     go on after a failing statement, keeping the work

@@ -1,6 +1,7 @@
 #include "cli/OutputSink.h"
 
 #include "base/Exception.h"
+#include "base/Platform.h"
 
 #include <cerrno>
 #include <cstring>
@@ -26,7 +27,7 @@ TOutputSink::~TOutputSink()
 void TOutputSink::Write(std::string_view utf8)
 {
     if (utf8.empty()) return;
-    if (std::fwrite(utf8.data(), 1, utf8.size(), FFile) != utf8.size())
+    if (!WriteText(FFile, utf8))
         throw Exception("cannot write to " + FName + ": " + std::strerror(errno));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // TOutputSink: the one place where fbscript's text leaves the program. Rows,
 // echoed statements, messages and the progress bar all go through a sink, in
-// UTF-8; a sink over a console is where a platform's own console writing
-// would go.
+// UTF-8; to a Windows console it goes through the wide-character call
+// (WriteText), elsewhere as bytes.
 
 #include <cstdio>
 #include <memory>

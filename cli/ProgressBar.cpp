@@ -1,5 +1,7 @@
 #include "cli/ProgressBar.h"
 
+#include "base/Platform.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,7 @@ TProgressBar::TProgressBar(std::FILE* out, bool enabled, bool bytes, std::int64_
     : FOut(out), FEnabled(enabled), FBytes(bytes), FTotal(total),
       FStart(std::chrono::steady_clock::now()), FLastDraw(FStart - kRedrawInterval)
 {
+    if (FEnabled) FCodes = TerminalTakesEscapeCodes(FOut);
 }
 
 TProgressBar::~TProgressBar() { Clear(); }
@@ -73,7 +76,12 @@ void TProgressBar::Update(std::int64_t done)
     if (now - FLastDraw < kRedrawInterval) return;
     FLastDraw = now;
     const double elapsed = std::chrono::duration<double>(now - FStart).count();
-    std::fprintf(FOut, "\r%s\033[K", Render(done, elapsed).c_str());
+    std::string line = Render(done, elapsed);
+    const std::size_t length = line.size();
+    if (FCodes) line += "\033[K";
+    else if (length < FDrawnLength) line.append(FDrawnLength - length, ' ');
+    FDrawnLength = length;
+    std::fprintf(FOut, "\r%s", line.c_str());
     std::fflush(FOut);
     FShown = true;
 }
@@ -81,8 +89,10 @@ void TProgressBar::Update(std::int64_t done)
 void TProgressBar::Clear()
 {
     if (!FEnabled || !FShown) return;
-    std::fputs("\r\033[K", FOut);
+    if (FCodes) std::fputs("\r\033[K", FOut);
+    else std::fprintf(FOut, "\r%s\r", std::string(FDrawnLength, ' ').c_str());
     std::fflush(FOut);
+    FDrawnLength = 0;
     FShown = false;
     // Draw again at the next Update, however soon it comes.
     FLastDraw = std::chrono::steady_clock::now() - kRedrawInterval;

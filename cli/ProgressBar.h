@@ -34,6 +34,10 @@ private:
     bool FBytes;
     std::int64_t FTotal;
     bool FShown = false;
+    // The terminal takes "\033[K"; otherwise a shorter line is blanked out
+    // with spaces (a Windows console without virtual-terminal processing).
+    bool FCodes = true;
+    std::size_t FDrawnLength = 0;
     std::chrono::steady_clock::time_point FStart;
     std::chrono::steady_clock::time_point FLastDraw;
 };

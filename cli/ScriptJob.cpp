@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/Convert.h"
 #include "base/Exception.h"
+#include "base/Platform.h"
 #include "cli/Interrupt.h"
 #include "cli/StatementListing.h"
 #include "dbaccess/Database.h"
@@ -16,14 +17,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
-
-#ifdef _WIN32
-#include <io.h>
-#define FBSCRIPT_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define FBSCRIPT_ISATTY(fd) ::isatty(fd)
-#endif
 
 namespace {
 
@@ -1078,7 +1071,7 @@ TExitStatus TScriptJob::Execute()
     };
     UpdateGrouping(&runner);
 
-    const bool tty = FBSCRIPT_ISATTY(2) != 0;
+    const bool tty = IsTerminal(FErr);
     if (tty && !FOptions.Quiet) {
         if (FStream && FStreamInfo.Size >= 0)
             FProgress = std::make_unique<TProgressBar>(FErr, true, true, FStreamInfo.Size);

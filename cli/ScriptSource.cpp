@@ -1,5 +1,7 @@
 #include "cli/ScriptSource.h"
 
+#include "base/Platform.h"
+
 #include "base/TextFile.h"
 
 #include <cerrno>
@@ -97,6 +99,8 @@ void LoadScript(const std::string& fileName, TLineList& lines)
     const std::string name = DisplayName(fileName);
     TLineChecker checker(name);
     if (fileName == "-") {
+        // A Ctrl-Z byte is text here, not the end of the script.
+        SetBinaryMode(stdin);
         std::string text;
         char buf[1 << 16];
         size_t n;

@@ -3,6 +3,8 @@
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/ScriptJob.h"
+#include "base/CodePage.h"
+#include "base/Platform.h"
 
 #include <cstdio>
 #include <exception>
@@ -16,12 +18,12 @@ int main(int argc, char** argv)
     try {
         options = ParseOptions(args);
     } catch (const EUsageError& e) {
-        std::fprintf(stderr, "fbscript: %s\n%sTry 'fbscript --help' for more.\n", e.Message().c_str(),
-                     UsageLine().c_str());
+        WriteText(stderr, Cp1252ToUtf8("fbscript: " + e.Message() + "\n" + UsageLine() +
+                                       "Try 'fbscript --help' for more.\n"));
         return static_cast<int>(TExitStatus::esBadInput);
     }
     if (options.Help) {
-        std::fputs(HelpText().c_str(), stdout);
+        WriteText(stdout, HelpText());
         return 0;
     }
     if (options.Version) {
@@ -33,7 +35,7 @@ int main(int argc, char** argv)
         TScriptJob job(std::move(options), stdout, stderr);
         return static_cast<int>(job.Run());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "fbscript: %s\n", e.what());
+        WriteText(stderr, Cp1252ToUtf8(std::string("fbscript: ") + e.what() + "\n"));
         return static_cast<int>(TExitStatus::esFailed);
     }
 }

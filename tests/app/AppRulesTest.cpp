@@ -16,6 +16,8 @@ TEST(AppRules, TitleFromExecutableName)
     const TTextCase cases[] = {
         {"/usr/local/bin/restaurol", "restaurol"},
         {"C:\\Quorvel\\RESTAUROL.EXE", "Restaurol"},
+        {"C:\\Quorvel\\Restaurol.exe", "Restaurol"},
+        {"Z:\\work\\build-win32\\bin\\Restaurol.exe", "Restaurol"},
         {"C:RESTAUROL.exe", "Restaurol"},
         {"D:\\a/b\\ProgName.exe", "Progname"},
         {"/opt/my.app.bin", "my"},  // cut at the first "."

@@ -36,6 +36,17 @@ std::string Expand(std::string text, const std::string& folder)
 
 const std::string kLong(3000, 'x');
 
+// Notepad's "Unicode": UTF-16 little endian behind its byte-order mark.
+std::string Utf16Le(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
 const TConfigCase kConfigCases[] = {
     {"missing_file", std::nullopt, "localhost", "<folder>QUORVEL.FDB", "localhost:<folder>QUORVEL.FDB"},
     {"empty_file", "", "localhost", "<folder>QUORVEL.FDB", "localhost:<folder>QUORVEL.FDB"},
@@ -58,6 +69,16 @@ const TConfigCase kConfigCases[] = {
     {"line_without_equals_is_no_key", "[Quorvel]\nServidor\nCaminho=p\n", "localhost", "p", "localhost:p"},
     {"long_value_cut", "[Quorvel]\nServidor=s\nCaminho=" + kLong + "\n", "s", std::string(2047, 'x'),
      "s:" + std::string(2047, 'x')},
+    // Files the Windows call reads in its own way; the same here.
+    {"utf16le_with_bom", Utf16Le("[Quorvel]\r\nServidor=srv\r\nCaminho=C:\\Jo") + "\xE3" + '\0' +
+                             Utf16Le("o.fdb\r\n").substr(2),
+     "srv", "C:\\Jo\xE3o.fdb", "srv:C:\\Jo\xE3o.fdb"},
+    {"utf8_with_bom", "\xEF\xBB\xBF[Quorvel]\r\nServidor=srv\r\nCaminho=/dados/Jo\xC3\xA3o.fdb\r\n", "srv",
+     "/dados/Jo\xE3o.fdb", "srv:/dados/Jo\xE3o.fdb"},
+    {"lone_cr_line_ends", "[Quorvel]\rServidor=srv\rCaminho=/q.fdb\r", "srv", "/q.fdb", "srv:/q.fdb"},
+    {"section_without_closing_bracket_ignored", "[Quorvel\nServidor=srv\nCaminho=/q.fdb\n", "localhost",
+     "<folder>QUORVEL.FDB", "localhost:<folder>QUORVEL.FDB"},
+    {"value_ends_at_nul", std::string("[Quorvel]\nServidor=a\0b\nCaminho=/q.fdb\n", 38), "a", "/q.fdb", "a:/q.fdb"},
     {"windows_1252_bytes", "[Quorvel]\nServidor=s\nCaminho=/dados/Jo\xE3o.fdb\n", "s", "/dados/Jo\xE3o.fdb",
      "s:/dados/Jo\xE3o.fdb"},
 };

@@ -1,6 +1,7 @@
 # The repair window, its handler and the real program, under Xvfb, against
 # two servers of these tests' own (first and fallback SYSDBA password) besides
-# the shared test server (whose password is neither).
+# the shared test server (whose password is neither). Windows builds test the
+# Win32 back end under wine instead (at the end).
 if(NOT RESTAUROL_GUI)
   return()
 endif()
@@ -16,6 +17,35 @@ set_tests_properties(app.fbservers.stop PROPERTIES FIXTURES_CLEANUP appservers T
 
 set(_app_port_defs APP_TEST_FIRST_PORT="${RESTAUROL_APP_FIRST_PORT}"
                    APP_TEST_FALLBACK_PORT="${RESTAUROL_APP_FALLBACK_PORT}")
+
+if(WIN32)
+  # In process: the settings as Windows reports them and the handler's
+  # outcomes, with the boxes through the dialog seam.
+  restaurol_add_test(app_win32_window_test
+    SOURCES Win32WindowTest.cpp
+    LIBS restaurol_app
+    SERVER)
+  target_compile_definitions(app_win32_window_test PRIVATE ${_app_port_defs})
+  set_tests_properties(app_win32_window_test PROPERTIES FIXTURES_REQUIRED "wineprefix;fbserver;appservers")
+
+  # The real Restaurol.exe in a window on Xvfb, pressed with xdotool; its
+  # windows are read with winprobe.exe. One display, one program at a time.
+  add_executable(winprobe WineProbe.cpp)
+  target_link_libraries(winprobe PRIVATE user32)
+  _restaurol_xvfb_fixture()
+  foreach(case repair connect_failure script_failure)
+    add_test(NAME app_win32_program.${case}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-program ${case} $<TARGET_FILE:restaurol>
+                     $<TARGET_FILE:winprobe> ${RESTAUROL_APP_FALLBACK_PORT} ${RESTAUROL_TEST_DATA_DIR})
+    set_tests_properties(app_win32_program.${case} PROPERTIES
+      ENVIRONMENT "DISPLAY=:${RESTAUROL_TEST_DISPLAY};WINEPREFIX=${RESTAUROL_WINE_PREFIX};RESTAUROL_WINE_BRIDGE=${RESTAUROL_WINBRIDGE_DIR}"
+      FIXTURES_REQUIRED "wineprefix;xvfb;appservers"
+      RESOURCE_LOCK wine_display
+      LABELS "wine;wine-gui"
+      TIMEOUT 300)
+  endforeach()
+  return()
+endif()
 
 restaurol_add_test(app_window_test
   SOURCES RepairWindowTest.cpp

@@ -59,4 +59,21 @@ TEST(CodePage, RoundTripsEveryAssignedByte)
     EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");  // no Windows-1252 form
 }
 
+// What the wide-character calls of Windows are given: one code unit per byte,
+// the same code points as the UTF-8 form, whatever the machine's code page.
+TEST(CodePage, WideFormMatchesUtf8FormAndRoundTrips)
+{
+    EXPECT_EQ(Cp1252ToWide("j\xE1"), L"j\u00E1");
+    EXPECT_EQ(Cp1252ToWide("\x80\x9F\x81"), L"\u20AC\u0178\u0081");
+    for (int b = 1; b < 256; ++b) {
+        const std::string one(1, char(b));
+        const std::wstring wide = Cp1252ToWide(one);
+        ASSERT_EQ(wide.size(), 1u) << b;
+        EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(one)), WideToCp1252(wide)) << b;
+        EXPECT_EQ(WideToCp1252(wide), one) << b;
+    }
+    EXPECT_EQ(WideToCp1252(L"\u4E2D"), "?");
+    EXPECT_EQ(WideToCp1252(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00), L'x'}), "?x");  // one character
+}
+
 }  // namespace

@@ -20,3 +20,22 @@ restaurol_add_test(cli_server_tests
   SERVER)
 target_compile_definitions(cli_server_tests PRIVATE FBSCRIPT_PATH="$<TARGET_FILE:fbscript>")
 add_dependencies(cli_server_tests fbscript)
+
+# Windows builds: fbscript.exe in a console under wine (the program's own
+# console handling, which no test executable can reach from inside).
+if(WIN32)
+  foreach(case accents ctrl_z help progress)
+    set(_name cli_wine_console.${case})
+    add_test(NAME ${_name} COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine-console ${case} $<TARGET_FILE:fbscript>
+             ${RESTAUROL_TEST_DATA_DIR})
+    set(_fixtures wineprefix)
+    set(_env "WINEPREFIX=${RESTAUROL_WINE_PREFIX}" "RESTAUROL_WINE_BRIDGE=${RESTAUROL_WINBRIDGE_DIR}")
+    if(case STREQUAL "progress")
+      _restaurol_fbserver_fixture()
+      list(APPEND _fixtures fbserver)
+      list(APPEND _env "FB_TEST_PORT=${RESTAUROL_TEST_PORT}" "FB_TEST_PASSWORD=${RESTAUROL_TEST_PASSWORD}")
+    endif()
+    set_tests_properties(${_name} PROPERTIES ENVIRONMENT "${_env}" FIXTURES_REQUIRED "${_fixtures}"
+                         LABELS "wine;wine-console" TIMEOUT 300)
+  endforeach()
+endif()
