@@ -1,5 +1,8 @@
 #include "cli/ProgressBar.h"
 
+#include "base/Exception.h"
+#include "cli/OutputSink.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +17,28 @@ TProgressBar::TProgressBar(std::FILE* out, bool enabled, bool bytes, std::int64_
 {
 }
 
+TProgressBar::TProgressBar(TOutputSink& sink, bool enabled, bool bytes, std::int64_t total)
+    : TProgressBar(sink.File(), enabled, bytes, total)
+{
+    FSink = &sink;
+}
+
 TProgressBar::~TProgressBar() { Clear(); }
+
+void TProgressBar::Write(const std::string& text)
+{
+    if (FSink) {
+        try {
+            FSink->Write(text);
+            FSink->Flush();
+        } catch (const Exception&) {
+            // A progress line that cannot be drawn is no failure of the run.
+        }
+        return;
+    }
+    std::fputs(text.c_str(), FOut);
+    std::fflush(FOut);
+}
 
 std::string TProgressBar::FormatDuration(double seconds)
 {
@@ -73,16 +97,14 @@ void TProgressBar::Update(std::int64_t done)
     if (now - FLastDraw < kRedrawInterval) return;
     FLastDraw = now;
     const double elapsed = std::chrono::duration<double>(now - FStart).count();
-    std::fprintf(FOut, "\r%s\033[K", Render(done, elapsed).c_str());
-    std::fflush(FOut);
+    Write("\r" + Render(done, elapsed) + "\033[K");
     FShown = true;
 }
 
 void TProgressBar::Clear()
 {
     if (!FEnabled || !FShown) return;
-    std::fputs("\r\033[K", FOut);
-    std::fflush(FOut);
+    Write("\r\033[K");
     FShown = false;
     // Draw again at the next Update, however soon it comes.
     FLastDraw = std::chrono::steady_clock::now() - kRedrawInterval;
