@@ -29,13 +29,32 @@ namespace {
 
 constexpr std::int32_t kHeadLines = 5;  // statement lines shown with a failure
 
+// The client library catches Ctrl-C itself to shut its engines down, which
+// would cut the run's connection: while a run is under way it asks first, and
+// the run is stopped in order instead, once; a second signal shuts down as
+// usual.
+bool OnEngineSignal()
+{
+    if (StopSignal() != 0) return false;
+    RequestStop(2);
+    return true;
+}
+
 // The runner of the run under way hears Ctrl-C and SIGTERM too: it ends
 // before its next statement or line, its end-of-run steps (forced writes back
 // on) done.
 class TInterruptScope {
 public:
-    explicit TInterruptScope(TScriptRunner& runner) { SetInterruptTarget(&runner); }
-    ~TInterruptScope() { SetInterruptTarget(nullptr); }
+    explicit TInterruptScope(TScriptRunner& runner)
+    {
+        SetInterruptTarget(&runner);
+        SetSignalShutdownHook(OnEngineSignal);
+    }
+    ~TInterruptScope()
+    {
+        SetSignalShutdownHook(nullptr);
+        SetInterruptTarget(nullptr);
+    }
     TInterruptScope(const TInterruptScope&) = delete;
     TInterruptScope& operator=(const TInterruptScope&) = delete;
 };
