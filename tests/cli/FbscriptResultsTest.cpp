@@ -408,6 +408,12 @@ TEST_F(FbscriptResults, APositionedFailurePointsAtTheFileLineAndColumn)
                                   "\t    ^\n"))
         << run.Err;
 
+    // A token the server does not know is placed the same way (FRM is taken
+    // for an alias: the unknown token is the table name).
+    run = RunOnDb({Script("token.sql", "SELECT 1 FROM RDB$DATABASE;\n\n  SELECT 1 FRM RDB$DATABASE;\n")});
+    EXPECT_TRUE(Contains(run.Err, "token.sql:3:16: error: ")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "\n  SELECT 1 FRM RDB$DATABASE\n               ^\n")) << run.Err;
+
     // On the statement's first line, after another statement on that line;
     // the same in a streamed run.
     Script("one.sql", "SELECT 1 FROM RDB$DATABASE; SELECT NOPE FROM T;\n");
