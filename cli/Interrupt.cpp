@@ -62,3 +62,5 @@ void InstallStopHandlers()
 int StopSignal() { return gStopSignal.load(); }
 
 void SetInterruptTarget(TScriptRunner* runner) { gTarget.store(runner); }
+
+void RequestStop(int signal) { Stop(signal); }

@@ -12,3 +12,6 @@ int StopSignal();
 // The runner that a stop request also reaches (TScriptRunner::Interrupt), or
 // nullptr.
 void SetInterruptTarget(TScriptRunner* runner);
+// A stop request as if `signal` (2 or 15) had come; for handlers that others
+// call first (the client library's own).
+void RequestStop(int signal);

@@ -266,6 +266,12 @@ DESCRIPTION
     SET NAMES, SET CLIENTLIB, SET BLOBFILE, DESCRIBE, INPUT and BATCH
     START / BATCH EXECUTE. FILE "-" reads the script from standard input.
 
+    Rows of statements that return them are fetched to the end and printed
+    on standard output as they come (see --format). isql's own commands are
+    carried out as isql does: SET LIST, HEADING, COUNT, ECHO, BAIL,
+    PLANONLY, PLAN, EXPLAIN, STATS, WIDTH, BLOB, ROWCOUNT, OUTPUT, QUIT,
+    EXIT and SHOW; any other isql command is a failure naming it.
+
     Without -d the script connects by itself (CONNECT or CREATE DATABASE); the
     user and password given here then serve a CONNECT that names none.
     With -d the run uses that connection: when the run ends normally, what
@@ -273,7 +279,8 @@ DESCRIPTION
     work is rolled back, so only what the script committed itself is kept.
 
     A failure names the file, the line of the statement's first word, the
-    statement number, the SQL code and the database's message. Passwords are
+    statement number, the SQL code and the database's message; where the
+    server names a position, FILE:LINE:COL and a caret under it follow. Passwords are
     never printed: PASSWORD clauses are shown as ***.
 
     While standard error is a terminal, a progress bar shows the statements

@@ -1,6 +1,8 @@
 #include "cli/ProgressBar.h"
 
 #include "base/Platform.h"
+#include "base/Exception.h"
+#include "cli/OutputSink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,28 @@ TProgressBar::TProgressBar(std::FILE* out, bool enabled, bool bytes, std::int64_
     if (FEnabled) FCodes = TerminalTakesEscapeCodes(FOut);
 }
 
+TProgressBar::TProgressBar(TOutputSink& sink, bool enabled, bool bytes, std::int64_t total)
+    : TProgressBar(sink.File(), enabled, bytes, total)
+{
+    FSink = &sink;
+}
+
 TProgressBar::~TProgressBar() { Clear(); }
+
+void TProgressBar::Write(const std::string& text)
+{
+    if (FSink) {
+        try {
+            FSink->Write(text);
+            FSink->Flush();
+        } catch (const Exception&) {
+            // A progress line that cannot be drawn is no failure of the run.
+        }
+        return;
+    }
+    WriteText(FOut, text);
+    std::fflush(FOut);
+}
 
 std::string TProgressBar::FormatDuration(double seconds)
 {
@@ -81,17 +104,14 @@ void TProgressBar::Update(std::int64_t done)
     if (FCodes) line += "\033[K";
     else if (length < FDrawnLength) line.append(FDrawnLength - length, ' ');
     FDrawnLength = length;
-    std::fprintf(FOut, "\r%s", line.c_str());
-    std::fflush(FOut);
+    Write("\r" + line);
     FShown = true;
 }
 
 void TProgressBar::Clear()
 {
     if (!FEnabled || !FShown) return;
-    if (FCodes) std::fputs("\r\033[K", FOut);
-    else std::fprintf(FOut, "\r%s\r", std::string(FDrawnLength, ' ').c_str());
-    std::fflush(FOut);
+    Write(FCodes ? std::string("\r\033[K") : "\r" + std::string(FDrawnLength, ' ') + "\r");
     FDrawnLength = 0;
     FShown = false;
     // Draw again at the next Update, however soon it comes.

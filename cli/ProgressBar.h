@@ -9,11 +9,15 @@
 #include <cstdio>
 #include <string>
 
+class TOutputSink;
+
 class TProgressBar {
 public:
     // `total` is the number of statements, or the file's size in bytes when
     // `bytes` is set. A disabled bar prints nothing at all.
     TProgressBar(std::FILE* out, bool enabled, bool bytes, std::int64_t total);
+    // Draws through fbscript's output sink (standard error's).
+    TProgressBar(TOutputSink& sink, bool enabled, bool bytes, std::int64_t total);
     ~TProgressBar();
 
     bool Enabled() const { return FEnabled; }
@@ -29,7 +33,9 @@ public:
     static std::string FormatBytes(std::int64_t bytes);
 
 private:
+    void Write(const std::string& text);
     std::FILE* FOut;
+    TOutputSink* FSink = nullptr;
     bool FEnabled;
     bool FBytes;
     std::int64_t FTotal;

@@ -22,13 +22,32 @@ namespace {
 
 constexpr std::int32_t kHeadLines = 5;  // statement lines shown with a failure
 
+// The client library catches Ctrl-C itself to shut its engines down, which
+// would cut the run's connection: while a run is under way it asks first, and
+// the run is stopped in order instead, once; a second signal shuts down as
+// usual.
+bool OnEngineSignal()
+{
+    if (StopSignal() != 0) return false;
+    RequestStop(2);
+    return true;
+}
+
 // The runner of the run under way hears Ctrl-C and SIGTERM too: it ends
 // before its next statement or line, its end-of-run steps (forced writes back
 // on) done.
 class TInterruptScope {
 public:
-    explicit TInterruptScope(TScriptRunner& runner) { SetInterruptTarget(&runner); }
-    ~TInterruptScope() { SetInterruptTarget(nullptr); }
+    explicit TInterruptScope(TScriptRunner& runner)
+    {
+        SetInterruptTarget(&runner);
+        SetSignalShutdownHook(OnEngineSignal);
+    }
+    ~TInterruptScope()
+    {
+        SetSignalShutdownHook(nullptr);
+        SetInterruptTarget(nullptr);
+    }
     TInterruptScope(const TInterruptScope&) = delete;
     TInterruptScope& operator=(const TInterruptScope&) = delete;
 };
@@ -487,7 +506,7 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
         }
         return;
     }
-    if (FPlan && IsGenericKind(desc.Kind)) {
+    if ((FPlan || FExplain) && IsGenericKind(desc.Kind)) {
         // The plan of the statement about to run; a statement that cannot be
         // prepared fails when the runner executes it, and is reported then.
         TQuery& query = sender->ExecQuery();
@@ -521,7 +540,7 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
 
 void TScriptJob::PrintPlan(TQuery& query)
 {
-    const std::string plan = query.Plan();
+    const std::string plan = query.Plan(FExplain);
     if (plan.empty()) return;
     std::string text = Cp1252ToUtf8(plan);
     if (text.back() != '\n') text += '\n';
@@ -586,7 +605,8 @@ bool TScriptJob::IsqlCommand(TScriptRunner* sender, const TStatementDesc& desc)
             const std::string& what = w.Upper[1];
             const std::string command = "SET " + what;
             // The runner's own settings.
-            if (what == "AUTODDL" || what == "SQL" || what == "NAMES" || what == "CLIENTLIB" || what == "BLOBFILE")
+            if (what == "AUTODDL" || what == "SQL" || what == "NAMES" || what == "CLIENTLIB" || what == "BLOBFILE" ||
+                what == "TRANSACTION")
                 return false;
             if (what == "LIST") {
                 const bool on = SwitchValue(w, 2, FPrint.Format == TResultFormat::rfList, command);
@@ -606,6 +626,8 @@ bool TScriptJob::IsqlCommand(TScriptRunner* sender, const TStatementDesc& desc)
                 FPlanOnly = SwitchValue(w, 2, FPlanOnly, command);
             } else if (what == "PLAN") {
                 FPlan = SwitchValue(w, 2, FPlan, command);
+            } else if (what == "EXPLAIN") {
+                FExplain = SwitchValue(w, 2, FExplain, command);
             } else if (what == "STATS" || what == "STAT" || what == "STATISTICS") {
                 FStats = SwitchValue(w, 2, FStats, command);
             } else if (what == "WIDTH") {
@@ -840,11 +862,14 @@ void TScriptJob::OnAfter(TScriptRunner* sender)
 std::string TScriptJob::PositionReport(const std::string& message, const TLineList* statement)
 {
     if (!FCurrent.Valid || statement == nullptr) return {};
-    // The server's position inside the statement text: "At line L, column C".
-    const size_t at = message.rfind("At line ");
-    if (at == std::string::npos) return {};
+    // The server's position inside the statement text: "At line L, column C",
+    // or "Token unknown - line L, column C".
+    size_t at = message.rfind("At line ");
+    if (at != std::string::npos) at += 3;
+    else if ((at = message.find(" - line ")) != std::string::npos) at += 3;
+    else return {};
     long line = 0, column = 0;
-    if (std::sscanf(message.c_str() + at, "At line %ld, column %ld", &line, &column) != 2) return {};
+    if (std::sscanf(message.c_str() + at, "line %ld, column %ld", &line, &column) != 2) return {};
     if (line < 1 || line > statement->Count() || column < 1) return {};
 
     std::vector<std::string> text(statement->Lines().begin(), statement->Lines().end());
@@ -1074,11 +1099,11 @@ TExitStatus TScriptJob::Execute()
     const bool tty = IsTerminal(FErr);
     if (tty && !FOptions.Quiet) {
         if (FStream && FStreamInfo.Size >= 0)
-            FProgress = std::make_unique<TProgressBar>(FErr, true, true, FStreamInfo.Size);
+            FProgress = std::make_unique<TProgressBar>(*FErrSink, true, true, FStreamInfo.Size);
         else if (FStream)
             ;  // a pipe: nothing to measure the progress against
         else
-            FProgress = std::make_unique<TProgressBar>(FErr, true, false, FTotal - FOptions.From + 1);
+            FProgress = std::make_unique<TProgressBar>(*FErrSink, true, false, FTotal - FOptions.From + 1);
     }
 
     bool escaped = false;  // a failure left the run as an exception

@@ -106,6 +106,7 @@ private:
     bool FCount = false;     // SET COUNT
     bool FPlanOnly = false;  // SET PLANONLY
     bool FPlan = false;      // SET PLAN
+    bool FExplain = false;   // SET EXPLAIN: the detailed plan
     bool FStats = false;     // SET STATS
     bool FInRows = false;          // fetching a result's rows
     bool FLostConnection = false;  // the server went away: the run stops, nothing more to say

@@ -93,6 +93,8 @@ struct TClientLibrary {
     TIscLong (RESTAUROL_ISC_CALL *isc_interprete)(char*, TIscStatus**);
     TIscLong (RESTAUROL_ISC_CALL *isc_vax_integer)(const char*, short);
     int (RESTAUROL_ISC_CALL *fb_shutdown)(unsigned int, const int);  // optional
+    TIscStatus (RESTAUROL_ISC_CALL *fb_shutdown_callback)(TIscStatus*, int (*)(const int, const int, void*), const int,
+                                                          void*);  // optional
 };
 
 // The library of that file name, loaded once per process and kept loaded. A

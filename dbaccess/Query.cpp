@@ -947,12 +947,12 @@ void TQuery::PrepareOnly()
     Prepare(database);
 }
 
-std::string TQuery::Plan() const
+std::string TQuery::Plan(bool explained) const
 {
     if (!FStatement || !FStatement->Prepared) return {};
     TStatement& st = *FStatement;
     TClientLibrary& lib = st.Database->Library();
-    const char item = isc_info_sql_get_plan;
+    const char item = explained ? isc_info_sql_explain_plan : isc_info_sql_get_plan;
     for (size_t size = 4096; size <= 1024 * 1024; size *= 4) {
         std::string reply(size, '\0');
         TStatusVector status{};
@@ -963,7 +963,7 @@ std::string TQuery::Plan() const
             if (size >= 32767) return {};
             continue;
         }
-        if (reply[0] != isc_info_sql_get_plan) return {};
+        if (reply[0] != item) return {};
         const size_t len = static_cast<size_t>(ReadInfoInteger(reply.data() + 1, 2)) & 0xFFFF;
         std::string plan = reply.substr(3, std::min(len, reply.size() - 3));
         while (!plan.empty() && (plan.front() == '\n' || plan.front() == '\r')) plan.erase(0, 1);

@@ -104,7 +104,8 @@ public:
     void PrepareOnly();
     // The plan of the prepared statement, as the server writes it; empty when
     // it has none (data definition, a statement executed without preparing).
-    std::string Plan() const;
+    // `explained`: the detailed form (one access step a line).
+    std::string Plan(bool explained = false) const;
     // Rows the last execution inserted, updated, deleted or selected, from the
     // server's record counts; -1 when the statement was not prepared.
     std::int64_t RowsAffected() const;

@@ -143,7 +143,8 @@ private:
     // is touched (connection commands, SET TRANSACTION).
     enum class TErrorSite : std::uint8_t { esGeneric = 0, esCommit = 1, esConnect = 2, esKeep = 3 };
     // Routes an access-layer failure to OnExecuteError; rethrows when unassigned.
-    // Answers the handler's doRollBack.
+    // Answers whether the transaction was rolled back (the handler's doRollBack,
+    // or a lost connection that took it along).
     bool HandleError(const class EDbError& error, TErrorSite site, TStatementDesc& Desc,
                      std::int32_t StatementIndex, TLineList& WorkList);
     void FireStatementEvent(const TOnStatementExecute& event, std::int32_t Line, std::int32_t StatementNo,

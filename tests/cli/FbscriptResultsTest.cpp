@@ -247,6 +247,11 @@ TEST_F(FbscriptResults, PlanOnlyRunsNothingQuitRollsBackExitCommits)
     run = RunOnDb({Script("plan.sql", "SET PLAN ON;\nSELECT ID FROM T WHERE ID = 1;\n")});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(Contains(run.Out, "PLAN (T NATURAL)\n\n         ID \n")) << run.Out;
+
+    run = RunOnDb({Script("explain.sql", "SET EXPLAIN ON;\nSELECT ID FROM T WHERE ID = 1;\n")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "Select Expression\n")) << run.Out;
+    EXPECT_TRUE(Contains(run.Out, "Full Scan")) << run.Out;
 }
 
 TEST_F(FbscriptResults, BailDecidesWhetherTheRunGoesOn)
@@ -272,7 +277,7 @@ TEST_F(FbscriptResults, UnsupportedIsqlCommandsAreFailuresNamingTheCommand)
     const TCase cases[] = {
         {"SET TIME ON;", "SET TIME is not supported by fbscript"},
         {"SET TERMINATOR !;", "SET TERMINATOR is not supported by fbscript: write SET TERM"},
-        {"SET TRANSACTION READ ONLY;", "SET TRANSACTION is not supported by fbscript"},
+        {"SET SQLDA_DISPLAY ON;", "SET SQLDA_DISPLAY is not supported by fbscript"},
         {"BLOBDUMP 80:1 x.bin;", "BLOBDUMP is an isql command that fbscript does not support"},
         {"SHOW GRANTS;", "SHOW GRANTS is not supported by fbscript"},
         {"SET LIST MAYBE;", "SET LIST takes ON or OFF, not 'MAYBE'"},
@@ -402,6 +407,12 @@ TEST_F(FbscriptResults, APositionedFailurePointsAtTheFileLineAndColumn)
                                   "\t  , NOPE FROM T\n"
                                   "\t    ^\n"))
         << run.Err;
+
+    // A token the server does not know is placed the same way (FRM is taken
+    // for an alias: the unknown token is the table name).
+    run = RunOnDb({Script("token.sql", "SELECT 1 FROM RDB$DATABASE;\n\n  SELECT 1 FRM RDB$DATABASE;\n")});
+    EXPECT_TRUE(Contains(run.Err, "token.sql:3:16: error: ")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "\n  SELECT 1 FRM RDB$DATABASE\n               ^\n")) << run.Err;
 
     // On the statement's first line, after another statement on that line;
     // the same in a streamed run.

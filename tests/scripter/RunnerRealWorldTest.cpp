@@ -263,6 +263,18 @@ TEST_F(RealWorldTest, SetTransactionWhileActiveIsRefusedAndLosesNothing)
     EXPECT_EQ(Checker->Rows("SELECT A FROM T ORDER BY A"), (std::vector<std::string>{"1", "2"}));
 }
 
+// isql's SET PLANONLY would only prepare what follows: passed over, the
+// statements would run without a word. It is reported; the work stays.
+TEST_F(RealWorldTest, SetPlanOnlyIsReportedNotPassedOver)
+{
+    Checker->Exec({"CREATE TABLE T (A INTEGER)"});
+    Run({"INSERT INTO T VALUES (1);", "set planonly;", "INSERT INTO T VALUES (2);", "SET PLANONLY OFF;", "COMMIT;"});
+    ASSERT_EQ(Failures.size(), 1u) << Failed();
+    EXPECT_EQ(Failures[0].StatementNo, 2);
+    EXPECT_NE(Failures[0].Msg.find("SET PLANONLY"), std::string::npos) << Failures[0].Msg;
+    EXPECT_EQ(Checker->Rows("SELECT A FROM T ORDER BY A"), (std::vector<std::string>{"1", "2"}));
+}
+
 // ---------------------------------------------------------------------------
 // A lost connection stops the run whatever the handler answers: nothing after
 // it could run.
