@@ -12,28 +12,34 @@ std::string& LastError()
     static thread_local std::string text;
     return text;
 }
-std::string SystemMessage(DWORD code)
+// The system's text for an error code, with its "%1" (a file name in some
+// texts) filled in, and the code itself so that the cause can be looked up.
+std::string SystemMessage(DWORD code, const std::string& insert)
 {
     char buf[512] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
                    sizeof buf, nullptr);
     std::string s = buf;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    for (size_t at = s.find("%1"); at != std::string::npos; at = s.find("%1", at + insert.size()))
+        s.replace(at, 2, insert);
+    if (s.empty()) s = "system error";
+    return s + " (error " + std::to_string(code) + ")";
 }
 }  // namespace
 
 void* LoadSharedLibrary(const std::string& fileName)
 {
     HMODULE h = LoadLibraryA(fileName.c_str());
-    if (!h) LastError() = SystemMessage(GetLastError());
+    if (!h) LastError() = SystemMessage(GetLastError(), fileName);
     return reinterpret_cast<void*>(h);
 }
 
 void* LibrarySymbol(void* library, const char* name)
 {
     FARPROC p = GetProcAddress(reinterpret_cast<HMODULE>(library), name);
-    if (!p) LastError() = SystemMessage(GetLastError());
+    // The system's text does not name the entry point: it is added.
+    if (!p) LastError() = std::string(name) + ": " + SystemMessage(GetLastError(), name);
     return reinterpret_cast<void*>(p);
 }
 

@@ -24,6 +24,12 @@ bool TTextFileReader::Fill()
 {
     if (FPos < FEnd) return true;
     FPos = 0;
+    // The end of the file is looked for anew each time: a file that grows
+    // while it is read (a script appended to during its own run) goes on.
+    // A seek to where we are clears every end-of-file flag: the C library's
+    // and the one the Windows runtime keeps for the file descriptor, which
+    // clearerr leaves set (and then answers every read with nothing).
+    if (std::fseek(FFile, 0, SEEK_CUR) != 0) std::clearerr(FFile);
     FEnd = std::fread(FBuffer.data(), 1, FBuffer.size(), FFile);
     if (FEnd == 0 && std::ferror(FFile)) {
         const int err = errno ? errno : EIO;

@@ -19,6 +19,17 @@ constexpr std::int32_t kHeadLines = 5;  // statement lines shown with a failure
 
 const char* kParseFailure = "Can't find end token";
 
+// The error's message and, for a client library that could not be loaded,
+// the system's reason (not found, wrong word size, ...) on a line of its own.
+std::string WithReason(const Exception& e)
+{
+    const auto* client = dynamic_cast<const EDbClientError*>(&e);
+    if (!client || client->Reason.empty()) return e.Message();
+    std::string text = e.Message();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text + "\n" + client->Reason;
+}
+
 // The client library reads these when a CONNECT names no user or password.
 void SetEnvironment(const char* name, const std::string& value)
 {
@@ -294,7 +305,7 @@ TExitStatus TScriptJob::Execute()
             database->Open();
         } catch (const Exception& e) {
             std::string text = "fbscript: cannot connect to " + FOptions.Database + ":\n";
-            for (const std::string& line : SplitLines(e.Message())) text += "    " + line + "\n";
+            for (const std::string& line : SplitLines(WithReason(e))) text += "    " + line + "\n";
             Message(text);
             return TExitStatus::esNoConnection;
         }
@@ -336,7 +347,7 @@ TExitStatus TScriptJob::Execute()
     } catch (const EDbError& e) {
         escaped = true;
         ++FFailed;
-        ReportFailure("SQLCODE " + std::to_string(e.SQLCode), e.Message());
+        ReportFailure("SQLCODE " + std::to_string(e.SQLCode), WithReason(e));
     } catch (const Exception& e) {
         escaped = true;
         if (e.Message() == kParseFailure) {

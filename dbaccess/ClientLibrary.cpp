@@ -64,7 +64,7 @@ void Resolve(void* handle, F& target, const char* name, bool required = true)
 std::unique_ptr<TClientLibrary> Load(const std::string& fileName)
 {
     void* handle = LoadSharedLibrary(fileName);
-    if (!handle) throw EDbClientError("Can't load library " + fileName + " ");
+    if (!handle) throw EDbClientError("Can't load library " + fileName + " ", -1, LastPlatformError());
     // The library stays loaded for the life of the process, also when an entry
     // point is missing: other names may still be tried.
     auto lib = std::make_unique<TClientLibrary>();

@@ -196,7 +196,7 @@ void TDatabase::Attach()
     lib.isc_attach_database(status.data(), static_cast<short>(FDBName.size()), FDBName.data(), &handle,
                             static_cast<short>(dpb.size()), dpb.data());
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);
-    FHandle = static_cast<std::uintptr_t>(handle);
+    FHandle = FromIscHandle(handle);
 
     AdoptDatabaseDialect();
 }
@@ -229,7 +229,7 @@ void TDatabase::Detach(bool quiet)
 
     TClientLibrary& lib = Library();
     TStatusVector status{};
-    TIscHandle handle = static_cast<TIscHandle>(FHandle);
+    TIscHandle handle = ToIscHandle(FHandle);
     lib.isc_detach_database(status.data(), &handle);
     // A failed detach leaves no usable attachment (lost link): count as closed.
     FHandle = 0;
@@ -260,7 +260,7 @@ void TDatabase::CreateDatabase()
     lib.isc_dsql_execute_immediate(status.data(), &db, &tr, static_cast<unsigned short>(sql.size()), sql.data(),
                                    static_cast<unsigned short>(FSQLDialect), nullptr);
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);
-    FHandle = static_cast<std::uintptr_t>(db);
+    FHandle = FromIscHandle(db);
 
     AdoptDatabaseDialect();
 }
@@ -271,7 +271,7 @@ void TDatabase::DropDatabase()
     ReleaseDependents(false);
     TClientLibrary& lib = Library();
     TStatusVector status{};
-    TIscHandle handle = static_cast<TIscHandle>(FHandle);
+    TIscHandle handle = ToIscHandle(FHandle);
     lib.isc_drop_database(status.data(), &handle);
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);
     FHandle = 0;
@@ -284,7 +284,7 @@ bool TDatabase::InfoItem(char item, std::string& data)
     const char items[] = {item, static_cast<char>(isc_info_end)};
     std::string reply(1024, '\0');
     TStatusVector status{};
-    TIscHandle handle = static_cast<TIscHandle>(FHandle);
+    TIscHandle handle = ToIscHandle(FHandle);
     lib.isc_database_info(status.data(), &handle, sizeof items, items, static_cast<short>(reply.size()),
                           reply.data());
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);

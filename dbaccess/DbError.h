@@ -31,6 +31,9 @@ public:
 // SQLCode is its error number, or -1.
 class EDbClientError : public EDbError {
 public:
-    explicit EDbClientError(std::string message, int errorNumber = -1)
-        : EDbError(std::move(message), errorNumber) {}
+    explicit EDbClientError(std::string message, int errorNumber = -1, std::string reason = std::string())
+        : EDbError(std::move(message), errorNumber), Reason(std::move(reason)) {}
+    // The operating system's explanation, when the failure is the system's
+    // (why the client library could not be loaded); empty otherwise.
+    std::string Reason;
 };

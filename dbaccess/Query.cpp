@@ -407,7 +407,7 @@ void TQuery::Prepare(TDatabase& database)
         auto st = std::make_unique<TStatement>();
         st->Database = &database;
         TStatusVector status{};
-        TIscHandle db = static_cast<TIscHandle>(database.Handle());
+        TIscHandle db = ToIscHandle(database.Handle());
         lib.isc_dsql_allocate_statement(status.data(), &db, &st->Handle);
         if (StatusFailed(status)) RaiseStatusError(lib, status, this);
         FStatement = std::move(st);
@@ -419,7 +419,7 @@ void TQuery::Prepare(TDatabase& database)
 
     CheckNoNul(FPreparedText);
     TStatusVector status{};
-    TIscHandle tr = static_cast<TIscHandle>(FTransaction->Handle());
+    TIscHandle tr = ToIscHandle(FTransaction->Handle());
     st.Out.reset(NewSqlda(16));
     lib.isc_dsql_prepare(status.data(), &tr, &st.Handle, TextLength(FPreparedText), FPreparedText.c_str(),
                          static_cast<unsigned short>(database.SQLDialect()), st.Out.get());
@@ -497,8 +497,8 @@ void TQuery::BindParams(TDatabase& database)
         if (described == SQL_BLOB || p.SQLType == kSqlTypeBlob) {
             ISC_QUAD& id = st.InBlobs[static_cast<size_t>(i)];
             TStatusVector status{};
-            TIscHandle db = static_cast<TIscHandle>(database.Handle());
-            TIscHandle tr = static_cast<TIscHandle>(FTransaction->Handle());
+            TIscHandle db = ToIscHandle(database.Handle());
+            TIscHandle tr = ToIscHandle(FTransaction->Handle());
             TIscHandle blob{};
             lib.isc_create_blob2(status.data(), &db, &tr, &blob, &id, 0, nullptr);
             if (StatusFailed(status)) RaiseStatusError(lib, status, this);
@@ -547,11 +547,11 @@ void TQuery::ExecuteImmediate(TDatabase& database, const std::string& text)
     CheckNoNul(text);
     TClientLibrary& lib = database.Library();
     TStatusVector status{};
-    TIscHandle db = static_cast<TIscHandle>(database.Handle());
-    TIscHandle tr = static_cast<TIscHandle>(FTransaction->Handle());
+    TIscHandle db = ToIscHandle(database.Handle());
+    TIscHandle tr = ToIscHandle(FTransaction->Handle());
     lib.isc_dsql_execute_immediate(status.data(), &db, &tr, TextLength(text), text.c_str(),
                                    static_cast<unsigned short>(database.SQLDialect()), nullptr);
-    FTransaction->FHandle = static_cast<std::uintptr_t>(tr);  // COMMIT / SET TRANSACTION change it
+    FTransaction->FHandle = FromIscHandle(tr);  // COMMIT / SET TRANSACTION change it
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);
 }
 
@@ -569,13 +569,13 @@ void TQuery::ExecQuery()
     BindParams(database);
     TStatement& st = *FStatement;
     TStatusVector status{};
-    TIscHandle tr = static_cast<TIscHandle>(FTransaction->Handle());
+    TIscHandle tr = ToIscHandle(FTransaction->Handle());
     const bool cursor = st.Type == isc_info_sql_stmt_select || st.Type == isc_info_sql_stmt_select_for_upd;
     if (!cursor && st.Out->sqld > 0)  // output values without a cursor (RETURNING, EXECUTE PROCEDURE)
         lib.isc_dsql_execute2(status.data(), &tr, &st.Handle, 1, st.In.get(), st.Out.get());
     else
         lib.isc_dsql_execute(status.data(), &tr, &st.Handle, 1, st.In.get());
-    FTransaction->FHandle = static_cast<std::uintptr_t>(tr);
+    FTransaction->FHandle = FromIscHandle(tr);
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);
     if (cursor) {
         st.Cursor = true;
@@ -678,8 +678,8 @@ std::string TQuery::BlobText(int index) const
     ISC_QUAD id;
     std::memcpy(&id, v.sqldata, sizeof id);
     TStatusVector status{};
-    TIscHandle db = static_cast<TIscHandle>(database.Handle());
-    TIscHandle tr = static_cast<TIscHandle>(FTransaction->Handle());
+    TIscHandle db = ToIscHandle(database.Handle());
+    TIscHandle tr = ToIscHandle(FTransaction->Handle());
     TIscHandle blob{};
     lib.isc_open_blob2(status.data(), &db, &tr, &blob, &id, 0, nullptr);
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);

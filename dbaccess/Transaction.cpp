@@ -76,13 +76,13 @@ void TTransaction::StartTransaction()
     const std::string tpb = BuildTransactionParamBlock(FTRParams);
 
     TClientLibrary& lib = FDefaultDatabase->Library();
-    TIscHandle db = static_cast<TIscHandle>(FDefaultDatabase->Handle());
+    TIscHandle db = ToIscHandle(FDefaultDatabase->Handle());
     TTransactionEntry entry{&db, static_cast<ISC_LONG>(tpb.size()), tpb.data()};
     TStatusVector status{};
     TIscHandle handle{};
     lib.isc_start_multiple(status.data(), &handle, 1, &entry);
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);
-    FHandle = static_cast<std::uintptr_t>(handle);
+    FHandle = FromIscHandle(handle);
 }
 
 void TTransaction::CloseResults()
@@ -99,7 +99,7 @@ void TTransaction::End(bool commit, bool retaining)
     if (!retaining) CloseResults();
     TClientLibrary& lib = FDefaultDatabase->Library();
     TStatusVector status{};
-    TIscHandle handle = static_cast<TIscHandle>(FHandle);
+    TIscHandle handle = ToIscHandle(FHandle);
     if (commit) {
         if (retaining) lib.isc_commit_retaining(status.data(), &handle);
         else lib.isc_commit_transaction(status.data(), &handle);
@@ -108,7 +108,7 @@ void TTransaction::End(bool commit, bool retaining)
         else lib.isc_rollback_transaction(status.data(), &handle);
     }
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);  // still active
-    FHandle = static_cast<std::uintptr_t>(handle);
+    FHandle = FromIscHandle(handle);
 }
 
 void TTransaction::Commit() { End(true, false); }

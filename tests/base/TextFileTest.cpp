@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestEnv.h"
+
 namespace {
 
 std::string WriteTemp(const std::string& name, const std::string& bytes)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("restaurol-textfile-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / ("restaurol-textfile-" + std::to_string(testenv::ProcessId()));
     std::filesystem::create_directories(dir);
     const auto path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << bytes;

@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Options, ReadsValuesInBothFormsAndFallsBackToTheEnvironment)
 {
-    ::setenv("ISC_USER", "ENVUSER", 1);
-    ::setenv("ISC_PASSWORD", "envpass", 1);
+    testenv::SetEnv("ISC_USER", "ENVUSER");
+    testenv::SetEnv("ISC_PASSWORD", "envpass");
     TOptions o = ParseOptions({"fbscript", "--database=h/3050:/d.fdb", "--from", "7", "-q", "--echo",
                                "--terminator=^", "--no-autoddl", "--continue-on-error", "s.sql"});
     EXPECT_EQ(o.Database, "h/3050:/d.fdb");
@@ -130,12 +130,12 @@ TEST(Options, ReadsValuesInBothFormsAndFallsBackToTheEnvironment)
 
     const std::string dir = testenv::NewDataDir("cli-options");
     {
-        std::ofstream(dir + "/pw") << "fromfile\r\nsecond line\n";
+        std::ofstream(dir + "/pw", std::ios::binary) << "fromfile\r\nsecond line\n";
     }
     TOptions fromFile = ParseOptions({"fbscript", "--password-file", dir + "/pw", "s.sql"});
     EXPECT_EQ(fromFile.Password, "fromfile");
-    ::unsetenv("ISC_USER");
-    ::unsetenv("ISC_PASSWORD");
+    testenv::SetEnv("ISC_USER", "");
+    testenv::SetEnv("ISC_PASSWORD", "");
 }
 
 TEST(JsonEscape, EscapesAndConvertsToUtf8)

@@ -5,8 +5,6 @@
 #include "dbaccess/Query.h"
 #include "dbaccess/Transaction.h"
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,16 +48,25 @@ inline void WriteFile(const std::string& path, const std::string& text)
 // Runs fbscript with `args` in folder `dir`; standard input from `input`
 // (a file) or nothing.
 inline TRun Fbscript(const std::string& dir, const std::vector<std::string>& args,
-                     const std::string& input = "/dev/null")
+                     const std::string& input = testenv::NullDevice())
 {
-    std::string cmd = "cd " + Quote(dir) + " && " + Quote(FBSCRIPT_PATH);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " <" + Quote(input) + " >" + Quote(dir + "/out.txt") + " 2>" + Quote(dir + "/err.txt");
-    const int rc = std::system(cmd.c_str());
     TRun run;
-    run.Status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    run.Status = testenv::RunProgram(FBSCRIPT_PATH, args, dir, input, dir + "/out.txt", dir + "/err.txt");
     run.Out = ReadFile(dir + "/out.txt");
     run.Err = ReadFile(dir + "/err.txt");
+#ifdef _WIN32
+    // A Windows program's text output ends its lines with CR LF; the tests
+    // compare LF. A doubled CR (text mode over text that had its CR already)
+    // stays visible as a lone CR.
+    for (std::string* text : {&run.Out, &run.Err}) {
+        std::string plain;
+        for (size_t i = 0; i < text->size(); ++i) {
+            if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
+            plain += (*text)[i];
+        }
+        *text = plain;
+    }
+#endif
     return run;
 }
 

@@ -259,6 +259,9 @@ TEST_F(FbscriptCli, NoAutoDdlAndTerminatorOptions)
 
 TEST_F(FbscriptCli, DrawsProgressOnlyOnATerminal)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs script(1) to give the program a terminal";
+#endif
     std::string text = "RECREATE TABLE T (ID INTEGER);\n";
     for (int i = 0; i < 2000; ++i) text += "INSERT INTO T VALUES (" + std::to_string(i) + ");\n";
     Script("s.sql", text);
@@ -280,6 +283,44 @@ TEST_F(FbscriptCli, DrawsProgressOnlyOnATerminal)
         EXPECT_TRUE(Contains(screen, c.Part)) << screen;
         EXPECT_TRUE(Contains(screen, "\r\033[Kfbscript: 2001 statements run")) << screen;
     }
+}
+
+// A client library that cannot be used: the layer's message, then the
+// system's reason or the missing entry point; nothing runs.
+TEST_F(FbscriptCli, ClientLibraryThatCannotBeLoadedSaysWhy)
+{
+    Script("s.sql", "CREATE TABLE T (ID INTEGER);\n");
+    struct TCase {
+        const char* Name;
+        std::string Library;
+        const char* Reason;
+    };
+#ifdef _WIN32
+    const TCase cases[] = {
+        {"NotFound", "gds32-not-here.dll", "(error 126)"},  // module not found
+        {"OtherWordSize", OTHER_WORD_SIZE_DLL, "(error 193)"},  // bad EXE format
+        {"MissingEntryPoint", "kernel32.dll", "isc_attach_database"},
+    };
+#else
+    const TCase cases[] = {
+        {"NotFound", "libfbclient-not-here.so.2", "No such file"},
+        {"OtherWordSize", sizeof(void*) == 8 ? "/usr/lib/i386-linux-gnu/libfbclient.so.2"
+                                             : "/usr/lib/x86_64-linux-gnu/libfbclient.so.2",
+         "wrong ELF class"},
+        {"MissingEntryPoint", "libm.so.6", "isc_attach_database"},
+    };
+#endif
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun run = RunOnDb({"--client-lib", c.Library, "s.sql"});
+        EXPECT_EQ(run.Status, 3) << run.All();
+        EXPECT_TRUE(Contains(run.Err, "fbscript: cannot connect to " + Db)) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, c.Reason)) << run.Err;
+        if (std::string(c.Name) != "MissingEntryPoint") {
+            EXPECT_TRUE(Contains(run.Err, "Can't load library " + c.Library)) << run.Err;
+        }
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'"), "0");
 }
 
 TEST_F(FbscriptCli, ReadsTheScriptFromStandardInput)

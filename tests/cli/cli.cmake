@@ -9,6 +9,10 @@ restaurol_add_test(cli_tests
   LIBS restaurol_dbaccess)
 target_compile_definitions(cli_tests PRIVATE FBSCRIPT_PATH="$<TARGET_FILE:fbscript>")
 add_dependencies(cli_tests fbscript)
+if(WIN32)
+  add_dependencies(cli_tests restaurol_other_word_size_dll)
+  target_compile_definitions(cli_tests PRIVATE OTHER_WORD_SIZE_DLL="${RESTAUROL_OTHER_WORD_SIZE_DLL}")
+endif()
 
 restaurol_add_test(cli_server_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FbscriptServerTest.cpp

@@ -184,9 +184,53 @@ TEST_F(Embedded, LibraryWithoutTheEntryPoints)
 {
     TDatabase db;
     db.SetDBName(File("lib.fdb"));
+    // A system library that every machine of the platform has.
+#ifdef _WIN32
+    db.SetLibraryName("kernel32.dll");
+#else
     db.SetLibraryName("libm.so.6");
+#endif
     const std::string message = ErrorOf([&] { db.Open(); });
     EXPECT_NE(message.find("isc_attach_database"), std::string::npos) << message;
+    EXPECT_FALSE(db.Connected());
+}
+
+// The message stays the layer's own; the system's reason travels beside it.
+TEST_F(Embedded, LibraryThatCannotBeLoadedSaysWhy)
+{
+    struct TCase {
+        const char* Name;
+        std::string Library;
+        const char* Reason;  // part of the system's reason
+    };
+#ifdef _WIN32
+    const TCase cases[] = {
+        {"NotFound", "gds32-not-here.dll", "(error 126)"},  // ERROR_MOD_NOT_FOUND
+        // A DLL of the other word size (built beside the tests).
+        {"OtherWordSize", OTHER_WORD_SIZE_DLL, "(error 193)"},  // ERROR_BAD_EXE_FORMAT
+    };
+#else
+    const TCase cases[] = {
+        {"NotFound", "libfbclient-not-here.so.2", "No such file"},
+        {"OtherWordSize", sizeof(void*) == 8 ? "/usr/lib/i386-linux-gnu/libfbclient.so.2"
+                                             : "/usr/lib/x86_64-linux-gnu/libfbclient.so.2",
+         "wrong ELF class"},
+    };
+#endif
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDatabase db;
+        db.SetDBName(File("lib.fdb"));
+        db.SetLibraryName(c.Library);
+        try {
+            db.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDbClientError& e) {
+            EXPECT_EQ(e.Message(), "Can't load library " + c.Library + " ");
+            EXPECT_NE(e.Reason.find(c.Reason), std::string::npos) << e.Reason;
+        }
+        EXPECT_FALSE(db.Connected());
+    }
 }
 
 TEST_F(Embedded, BadAttachmentsLeaveTheConnectionClosed)

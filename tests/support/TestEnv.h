@@ -8,8 +8,21 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <process.h>
+#include <windows.h>
+#else
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace testenv {
 
@@ -42,6 +55,119 @@ inline std::string SafeTag(const std::string& tag) {
 
 }  // namespace detail
 
+// The operating-system calls the tests make, one small function each.
+
+// This process's id.
+inline long ProcessId() {
+#ifdef _WIN32
+  return static_cast<long>(::_getpid());
+#else
+  return static_cast<long>(::getpid());
+#endif
+}
+
+// Sets (or, with an empty value, removes) an environment variable.
+inline void SetEnv(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  ::_putenv_s(name.c_str(), value.c_str());
+#else
+  if (value.empty()) {
+    ::unsetenv(name.c_str());
+  } else {
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+#endif
+}
+
+// The file that reads as empty and swallows what is written to it.
+inline std::string NullDevice() {
+#ifdef _WIN32
+  return "NUL";
+#else
+  return "/dev/null";
+#endif
+}
+
+// Runs `program` with `args` in folder `dir`: standard input from file
+// `input`, output and errors into files `out` and `err`. Returns the exit
+// code, or -1 when the program could not run or did not exit by itself.
+inline int RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& dir, const std::string& input, const std::string& out,
+                      const std::string& err) {
+#ifdef _WIN32
+  // The command line, quoted the way the C runtime splits it again.
+  auto quote = [](const std::string& a) {
+    if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) return a;
+    std::string q = "\"";
+    for (size_t i = 0;; ++i) {
+      size_t backslashes = 0;
+      while (i < a.size() && a[i] == '\\') {
+        ++i;
+        ++backslashes;
+      }
+      if (i == a.size()) {
+        q.append(backslashes * 2, '\\');
+        break;
+      }
+      if (a[i] == '"') {
+        q.append(backslashes * 2 + 1, '\\');
+      } else {
+        q.append(backslashes, '\\');
+      }
+      q += a[i];
+    }
+    return q + "\"";
+  };
+  std::string line = quote(program);
+  for (const auto& a : args) line += " " + quote(a);
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  auto open = [&](const std::string& name, bool write) {
+    return ::CreateFileA(name.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE in = open(input, false), o = open(out, true), e = open(err, true);
+  int code = -1;
+  if (in != INVALID_HANDLE_VALUE && o != INVALID_HANDLE_VALUE && e != INVALID_HANDLE_VALUE) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in;
+    si.hStdOutput = o;
+    si.hStdError = e;
+    PROCESS_INFORMATION pi{};
+    if (::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi)) {
+      ::WaitForSingleObject(pi.hProcess, INFINITE);
+      DWORD exitCode = 0;
+      if (::GetExitCodeProcess(pi.hProcess, &exitCode)) code = static_cast<int>(exitCode);
+      ::CloseHandle(pi.hThread);
+      ::CloseHandle(pi.hProcess);
+    }
+  }
+  for (HANDLE h : {in, o, e}) {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+  return code;
+#else
+  auto quote = [](const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+      if (c == '\'') {
+        q += "'\\''";
+      } else {
+        q += c;
+      }
+    }
+    return q + "'";
+  };
+  std::string cmd = "cd " + quote(dir) + " && " + quote(program);
+  for (const auto& a : args) cmd += " " + quote(a);
+  cmd += " <" + quote(input) + " >" + quote(out) + " 2>" + quote(err);
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+#endif
+}
+
 // Port of the private test server, from FB_TEST_PORT.
 inline std::string ServerPort() { return detail::RequiredEnv("FB_TEST_PORT"); }
 
@@ -60,11 +186,13 @@ inline std::string NewDataDir(const std::string& tag) {
   namespace fs = std::filesystem;
   static std::atomic<unsigned> counter{0};
   const char* root_env = std::getenv("RESTAUROL_TEST_DATA");
-  const fs::path root = (root_env != nullptr && *root_env != '\0')
-                            ? fs::path(root_env)
-                            : fs::temp_directory_path() / "restaurol-testdata";
-  const fs::path dir = root / (detail::SafeTag(tag) + "-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(counter.fetch_add(1)));
+  // Joined with "/": under wine the names reach the Linux client (and the
+  // Linux server) through the test bridge, and both want Linux paths.
+  const std::string root = (root_env != nullptr && *root_env != '\0')
+                               ? std::string(root_env)
+                               : fs::temp_directory_path().generic_string() + "/restaurol-testdata";
+  const fs::path dir = root + "/" + detail::SafeTag(tag) + "-" + std::to_string(ProcessId()) + "-" +
+                       std::to_string(counter.fetch_add(1));
   std::error_code ec;
   fs::remove_all(dir, ec);  // left over from an earlier process with the same pid
   fs::create_directories(dir, ec);
@@ -79,6 +207,14 @@ inline std::string NewDataDir(const std::string& tag) {
 }
 
 // File name of the Firebird client library to load.
-inline std::string ClientLibrary() { return "libfbclient.so.2"; }
+// On Windows that is gds32.dll, which the tests under wine find as the
+// test-only bridge to the Linux client.
+inline std::string ClientLibrary() {
+#ifdef _WIN32
+  return "gds32.dll";
+#else
+  return "libfbclient.so.2";
+#endif
+}
 
 }  // namespace testenv
