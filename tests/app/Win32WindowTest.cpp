@@ -153,8 +153,9 @@ TEST_F(Win32Window, StoredSettingsAsWindowsReportsThem)
 
 TEST_F(Win32Window, TitleRuleOnTheExecutable)
 {
-    // This program is app_win32_window_test.exe.
-    EXPECT_EQ(ApplicationTitle(), "App_win32_window_test");
+    // This program is app_win32_window_test.exe: the first character stays
+    // as it is (Restaurol.exe gives "Restaurol", checked on the real program).
+    EXPECT_EQ(ApplicationTitle(), "app_win32_window_test");
 }
 
 TEST_F(Win32Window, ConnectionFailureShowsOwnMessageAndKeepsTheWindow)

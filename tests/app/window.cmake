@@ -19,20 +19,25 @@ set(_app_port_defs APP_TEST_FIRST_PORT="${RESTAUROL_APP_FIRST_PORT}"
                    APP_TEST_FALLBACK_PORT="${RESTAUROL_APP_FALLBACK_PORT}")
 
 if(WIN32)
+  # The window tests run in the 32-bit build, whose Restaurol.exe ships.
+  if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+    return()
+  endif()
   # In process: the settings as Windows reports them and the handler's
   # outcomes, with the boxes through the dialog seam.
   restaurol_add_test(app_win32_window_test
     SOURCES Win32WindowTest.cpp
     LIBS restaurol_app
-    SERVER)
+    SERVER GUI)
   target_compile_definitions(app_win32_window_test PRIVATE ${_app_port_defs})
-  set_tests_properties(app_win32_window_test PROPERTIES FIXTURES_REQUIRED "wineprefix;fbserver;appservers")
+  set_tests_properties(app_win32_window_test PROPERTIES
+    FIXTURES_REQUIRED "wineprefix;fbserver;xvfb;appservers"
+    RESOURCE_LOCK wine_display)
 
   # The real Restaurol.exe in a window on Xvfb, pressed with xdotool; its
   # windows are read with winprobe.exe. One display, one program at a time.
   add_executable(winprobe WineProbe.cpp)
   target_link_libraries(winprobe PRIVATE user32)
-  _restaurol_xvfb_fixture()
   foreach(case repair connect_failure script_failure)
     add_test(NAME app_win32_program.${case}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-program ${case} $<TARGET_FILE:restaurol>

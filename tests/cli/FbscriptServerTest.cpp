@@ -63,4 +63,21 @@ TEST_F(FbscriptServer, TheScriptsOwnConnectUsesTheGivenLogin)
     EXPECT_EQ(Query(Remote, "SELECT ID FROM T", Password), "4");
 }
 
+// Windows names for the database (server:C:\path) and the script file
+// (drive and backslashes on Windows) pass through as written.
+TEST_F(FbscriptServer, WindowsNamesPassThrough)
+{
+    WriteFile(Dir + "/s.sql", "SELECT 1 FROM RDB$DATABASE;\r\n");
+    const std::string script = testenv::NativePath(Dir + "/s.sql");
+    const std::string name = "localhost/" + testenv::ServerPort() + ":C:\\Quorvel\\DADOS.FDB";
+    const TRun run = Fbscript(Dir, {"-d", name, "-u", "SYSDBA", "-p", Password, script});
+    EXPECT_EQ(run.Status, 3) << run.All();
+    EXPECT_TRUE(Contains(run.Err, "cannot connect to " + name)) << run.Err;
+    // This Linux server has no such file: the refusal is the server's.
+    EXPECT_TRUE(Contains(run.Err, "Unavailable database")) << run.Err;
+
+    const TRun ok = Fbscript(Dir, {"-d", Remote, "-u", "SYSDBA", "-p", Password, script});
+    EXPECT_EQ(ok.Status, 0) << ok.All();
+}
+
 }  // namespace

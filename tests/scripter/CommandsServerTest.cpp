@@ -118,3 +118,20 @@ TEST_F(CommandsServerTest, CreateDatabaseSendsItsUserAndPasswordClauses)
     EXPECT_EQ(checker.Scalar("SELECT MON$PAGE_SIZE FROM MON$DATABASE"), "8192");
     EXPECT_EQ(checker.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'"), "1");
 }
+
+// A Windows database name (server:C:\path) reaches the server as written:
+// the connection carries it unchanged and the refusal is the server's (this
+// Linux server has no such file), not a fault of the name's reading.
+TEST_F(CommandsServerTest, WindowsDatabaseNameReachesTheServerUnchanged)
+{
+    const std::string name = "localhost/" + testenv::ServerPort() + ":C:\\Quorvel\\DADOS.FDB";
+    std::string dbName;
+    SC->OnExecuteError = [&](TScriptRunner* sender, std::int32_t, std::int32_t, TLineList*, std::int32_t,
+                             const std::string& message, bool&, bool& stop) {
+        if (sender->Database()) dbName = sender->Database()->DBName();
+        EXPECT_NE(message.find("Unavailable database"), std::string::npos) << message;
+        stop = true;
+    };
+    Run({"CONNECT '" + name + "' USER 'SYSDBA' PASSWORD '" + Password + "';"});
+    EXPECT_EQ(dbName, name);
+}

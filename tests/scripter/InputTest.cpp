@@ -148,6 +148,22 @@ TEST_F(InputTest, EachStatementRunsBeforeTheNextLineIsRead)
     EXPECT_EQ(Ids(), "1,2");
 }
 
+// File names as the platform writes them (drive and backslashes on
+// Windows), in scripts with CR LF line ends.
+TEST_F(InputTest, NativeFileNamesAndCrLfScripts)
+{
+    const std::string inner = testenv::NativePath(
+        File("inner.sql", {"INSERT INTO T (ID) VALUES (1);", "INSERT INTO T (ID)", "VALUES (2);"}, "\r\n"));
+    const std::string outer = testenv::NativePath(
+        File("outer.sql", {"INPUT '" + inner + "';", "INSERT INTO T (ID) VALUES (3);"}, "\r\n"));
+#ifdef _WIN32
+    ASSERT_NE(inner.find('\\'), std::string::npos) << inner;
+#endif
+    SC->ExecuteFromFile(outer, ";");
+    Run({"COMMIT;"});
+    EXPECT_EQ(Ids(), "1,2,3");
+}
+
 TEST_F(InputTest, AnUnfinishedStatementIsCarriedWhole)
 {
     const std::string file = File("carry.sql", {
@@ -395,6 +411,14 @@ TEST_F(BlobInputTest, ParametersNamedHTakeTheirBytesFromTheBlobFile)
                                                "<null>"}));
     EXPECT_FALSE(SC->BlobFileOpen()) << "closed at the end of the run";
     EXPECT_EQ(SC->BlobFileName(), BlobPath);
+}
+
+TEST_F(BlobInputTest, BlobFileNamedAsThePlatformWritesIt)
+{
+    const std::string native = testenv::NativePath(BlobPath);
+    Run({"SET BLOBFILE '" + native + "';", "INSERT INTO B (ID, A) VALUES (1, :H0_10);", "COMMIT;"});
+    EXPECT_EQ(Row()[1], Bytes.substr(0, 16));
+    EXPECT_EQ(SC->BlobFileName(), native);
 }
 
 // Without SET BLOBFILE nothing fills them: the statement is refused, naming

@@ -206,6 +206,18 @@ inline std::string NewDataDir(const std::string& tag) {
   return dir.string();
 }
 
+// `path` as the platform writes it: on Windows a full name with a drive and
+// backslashes (under wine "/work/x" becomes "Z:\\work\\x"), elsewhere unchanged.
+inline std::string NativePath(const std::string& path) {
+#ifdef _WIN32
+  char buf[MAX_PATH * 4] = {};
+  const DWORD n = ::GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : path;
+#else
+  return path;
+#endif
+}
+
 // File name of the Firebird client library to load.
 // On Windows that is gds32.dll, which the tests under wine find as the
 // test-only bridge to the Linux client.
