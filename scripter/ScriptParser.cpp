@@ -152,19 +152,36 @@ bool TScriptParser::KeywordAt(std::string_view keyword, std::string_view s, int 
 
 void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator, TScriptMap& map, bool closeLast)
 {
-    FCurrentDatabase.clear();
-    FScriptLines = &lines;
-    FBlockPending = false;
-    FBlockBeginSeen = false;
-    FBlockDepth = 0;
-    FBlockResumePos = TTextPos{};
+    ParseScript(lines, terminator, map, closeLast, nullptr);
+}
 
+void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator, TScriptMap& map, bool closeLast,
+                                TParseResume* resume)
+{
     const std::vector<std::string>& L = lines.Lines();
     const int lineCount = static_cast<int>(L.size());
+    const bool resuming = resume && resume->Valid && resume->Terminator == terminator &&
+                          resume->NextLine <= lineCount && resume->Count <= map.size();
+    if (resume) resume->Valid = false;
+    const int firstLine = resuming ? resume->NextLine : 0;
+
+    FScriptLines = &lines;
+    if (resuming) {
+        FBlockPending = resume->BlockPending;
+        FBlockBeginSeen = resume->BlockBeginSeen;
+        FBlockDepth = resume->BlockDepth;
+        FBlockResumePos = resume->BlockResumePos;
+    } else {
+        FCurrentDatabase.clear();
+        FBlockPending = false;
+        FBlockBeginSeen = false;
+        FBlockDepth = 0;
+        FBlockResumePos = TTextPos{};
+    }
 
     // Checked before scanning: positions in such a line would wrap, and a
     // half-built map of a script that cannot be run helps nobody.
-    for (int i = 0; i < lineCount; ++i) {
+    for (int i = firstLine; i < lineCount; ++i) {
         if (L[i].size() > MaxLineLength) {
             map.clear();
             throw Exception("Line " + std::to_string(i + 1) + " is " + std::to_string(L[i].size()) +
@@ -187,6 +204,15 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
     // and whether a second word followed it.
     bool termWordEnded = false;
     bool termExtraWord = false;
+    if (resuming) {
+        count = resume->Count;
+        inStatement = resume->InStatement;
+        lex = resume->Lex;
+        setTerm = static_cast<TSetTermState>(resume->SetTerm);
+        newTerminator = resume->NewTerminator;
+        termWordEnded = resume->TermWordEnded;
+        termExtraWord = resume->TermExtraWord;
+    }
 
     std::array<TActionTable, 3> actions;
     BuildActions(terminator, actions);
@@ -203,7 +229,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
     };
 
     try {
-        for (int i = 0; i < lineCount; ++i) {
+        for (int i = firstLine; i < lineCount; ++i) {
             const std::string& line = L[i];
             const std::size_t len = line.size();
             if (len == 0) continue;
@@ -357,6 +383,22 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
             }
             sqlscan::EndLine(lex);
             if (setTerm == TSetTermState::tsAfterTerm && !newTerminator.empty()) termWordEnded = true;
+        }
+        if (resume) {
+            resume->NextLine = lineCount;
+            resume->Count = count;
+            resume->Terminator = terminator;
+            resume->InStatement = inStatement;
+            resume->Lex = lex;
+            resume->SetTerm = static_cast<std::uint8_t>(setTerm);
+            resume->NewTerminator = newTerminator;
+            resume->TermWordEnded = termWordEnded;
+            resume->TermExtraWord = termExtraWord;
+            resume->BlockPending = FBlockPending;
+            resume->BlockBeginSeen = FBlockBeginSeen;
+            resume->BlockDepth = FBlockDepth;
+            resume->BlockResumePos = FBlockResumePos;
+            resume->Valid = true;
         }
     } catch (...) {
         try {
