@@ -136,11 +136,27 @@ bool IsBodyKind(const TStatementDesc& d)
            d.Kind != TStatementKind::skDrop;
 }
 
+// One slot more: the vector's capacity grows geometrically by itself, and
+// slots made ahead would be built and destroyed again by every parse that
+// carries on over a few more lines (the file run, --list).
 void GrowMap(TScriptMap& map)
 {
-    const std::size_t cap = map.size();
-    const std::size_t step = cap <= 8 ? 4 : cap <= 64 ? 16 : cap / 4;
-    map.resize(cap + step);
+    map.resize(map.size() + 1);
+}
+
+// The tables of the last terminator asked for, kept: a parse that carries on
+// over a few more lines would otherwise build them at every call.
+const std::array<TActionTable, 3>& ActionsFor(const std::string& terminator)
+{
+    static thread_local std::string cachedTerminator;
+    static thread_local std::array<TActionTable, 3> cached{};
+    static thread_local bool built = false;
+    if (!built || cachedTerminator != terminator) {
+        BuildActions(terminator, cached);
+        cachedTerminator = terminator;
+        built = true;
+    }
+    return cached;
 }
 
 }  // namespace
@@ -192,7 +208,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
 
     // A map that is already larger keeps its slots: they are overwritten from
     // the first on and the rest is trimmed at the end.
-    map.resize(std::max({map.size(), std::size_t{3}, static_cast<std::size_t>(lineCount) / 16}));
+    if (!resuming) map.resize(std::max({map.size(), std::size_t{3}, static_cast<std::size_t>(lineCount) / 16}));
     std::size_t count = 0;
 
     bool inStatement = false;
@@ -214,8 +230,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
         termExtraWord = resume->TermExtraWord;
     }
 
-    std::array<TActionTable, 3> actions;
-    BuildActions(terminator, actions);
+    std::array<TActionTable, 3> actions = ActionsFor(terminator);
 
     auto finish = [&]() {
         map.resize(count);
