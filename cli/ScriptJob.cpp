@@ -30,6 +30,7 @@ constexpr std::int32_t kHeadLines = 5;  // statement lines shown with a failure
 // before its next statement (its end-of-run steps switch forced writes back
 // on); a second one ends the process as usual.
 std::atomic<TScriptRunner*> gInterruptTarget{nullptr};
+std::atomic<int> gEngineSignals{0};
 
 extern "C" void OnInterrupt(int)
 {
@@ -37,17 +38,31 @@ extern "C" void OnInterrupt(int)
     if (TScriptRunner* runner = gInterruptTarget.load()) runner->Interrupt();
 }
 
+// The client library catches Ctrl-C itself to shut its engines down, which
+// would cut the run's connection: while a run is under way it asks the runner
+// to end instead, once; a second Ctrl-C shuts down as usual.
+bool OnEngineSignal()
+{
+    TScriptRunner* runner = gInterruptTarget.load();
+    if (!runner || gEngineSignals.fetch_add(1) > 0) return false;
+    runner->Interrupt();
+    return true;
+}
+
 class TInterruptScope {
 public:
     explicit TInterruptScope(TScriptRunner& runner)
     {
         gInterruptTarget.store(&runner);
+        gEngineSignals.store(0);
+        SetSignalShutdownHook(OnEngineSignal);
         FPrevious = std::signal(SIGINT, OnInterrupt);
     }
     ~TInterruptScope()
     {
         std::signal(SIGINT, FPrevious == SIG_ERR ? SIG_DFL : FPrevious);
         gInterruptTarget.store(nullptr);
+        SetSignalShutdownHook(nullptr);
     }
     TInterruptScope(const TInterruptScope&) = delete;
     TInterruptScope& operator=(const TInterruptScope&) = delete;

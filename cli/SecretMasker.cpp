@@ -1,27 +1,62 @@
 #include "cli/SecretMasker.h"
 
+#include "base/SqlScanner.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
-bool IsWordChar(char c)
+using sqlscan::IsBlank;
+using sqlscan::IsNameChar;
+
+// PASSWORD as a whole word at p (neither neighbour a name character).
+bool PasswordAt(const std::string& s, size_t p)
 {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+    static constexpr char kWord[] = "PASSWORD";
+    constexpr size_t n = sizeof kWord - 1;
+    if (p + n > s.size() || (p > 0 && IsNameChar(s[p - 1]))) return false;
+    for (size_t k = 0; k < n; ++k)
+        if (sqlscan::Upper(s[p + k]) != kWord[k]) return false;
+    return p + n >= s.size() || !IsNameChar(s[p + n]);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool KeywordAt(const std::string& s, size_t p, const char* keyword)
+// The value of a PASSWORD clause starting at p: a quoted string (doubled
+// quotes inside), a q-string, or a bare word. `end` receives where it ends.
+std::string ValueAt(const std::string& line, size_t p, size_t& end)
 {
-    size_t n = 0;
-    for (; keyword[n]; ++n) {
-        if (p + n >= s.size()) return false;
-        if (std::toupper(static_cast<unsigned char>(s[p + n])) != keyword[n]) return false;
+    const char c = line[p];
+    std::string value;
+    if (c == '\'' || c == '"') {
+        size_t q = p + 1;
+        while (q < line.size()) {
+            if (line[q] == c) {
+                if (q + 1 < line.size() && line[q + 1] == c) {
+                    value += c;
+                    q += 2;
+                    continue;
+                }
+                ++q;
+                break;
+            }
+            value += line[q++];
+        }
+        end = q;
+        return value;
     }
-    if (p > 0 && IsWordChar(s[p - 1])) return false;
-    return p + n >= s.size() || !IsWordChar(s[p + n]);
+    if ((c == 'q' || c == 'Q') && p + 1 < line.size() && line[p + 1] == '\'') {
+        TSqlLexState st;
+        const size_t open = sqlscan::OpenAt(st, line.data(), line.size(), p + 1);
+        if (st.Lex == TSqlLex::lxQString) {
+            const size_t close = sqlscan::SkipInState(st, line.data(), line.size(), open);
+            end = close;
+            return line.substr(open, (st.InCode() ? close - 2 : close) - open);
+        }
+    }
+    size_t q = p;
+    while (q < line.size() && !IsBlank(line[q]) && line[q] != ';' && line[q] != ',' && line[q] != ')')
+        value += line[q++];
+    end = q;
+    return value;
 }
 
 }  // namespace
@@ -40,56 +75,41 @@ std::vector<std::string> TSecretMasker::MaskStatement(const std::vector<std::str
 {
     std::vector<std::string> out;
     out.reserve(lines.size());
-    char quote = 0;              // the quote of the string we are in, or 0
+    // Strings, quoted names and comments as every reader of SQL sees them: an
+    // apostrophe in a comment opens no string (it used to, and the password
+    // after it was printed).
+    TSqlLexState st;
     bool awaitingValue = false;  // PASSWORD seen, its value not yet
     for (const std::string& line : lines) {
         std::string masked;
         masked.reserve(line.size());
+        const size_t len = line.size();
         size_t p = 0;
-        while (p < line.size()) {
+        while (p < len) {
+            if (!st.InCode()) {
+                const size_t after = sqlscan::SkipInState(st, line.data(), len, p);
+                masked.append(line, p, after - p);
+                p = after;
+                continue;
+            }
             const char c = line[p];
-            if (quote) {
-                masked += c;
-                if (c == quote) quote = 0;
-                ++p;
-                continue;
-            }
-            if (awaitingValue && !IsBlank(c)) {
+            const bool commentStart =
+                p + 1 < len && ((c == '-' && line[p + 1] == '-') || (c == '/' && line[p + 1] == '*'));
+            if (awaitingValue && !IsBlank(c) && !commentStart) {
                 awaitingValue = false;
-                std::string value;
-                size_t q = p;
-                if (c == '\'' || c == '"') {
-                    // A doubled quote stays inside the string.
-                    ++q;
-                    while (q < line.size()) {
-                        if (line[q] == c) {
-                            if (q + 1 < line.size() && line[q + 1] == c) {
-                                value += c;
-                                q += 2;
-                                continue;
-                            }
-                            ++q;
-                            break;
-                        }
-                        value += line[q++];
-                    }
-                } else {
-                    while (q < line.size() && !IsBlank(line[q]) && line[q] != ';' && line[q] != ',' &&
-                           line[q] != ')')
-                        value += line[q++];
-                }
-                AddSecret(value);
+                size_t end = p;
+                AddSecret(ValueAt(line, p, end));
                 masked += "***";
-                p = q;
+                p = end;
                 continue;
             }
-            if (c == '\'' || c == '"') {
-                quote = c;
-                masked += c;
-                ++p;
+            const size_t after = sqlscan::OpenAt(st, line.data(), len, p);
+            if (after != p) {
+                masked.append(line, p, after - p);
+                p = after;
                 continue;
             }
-            if ((c == 'P' || c == 'p') && KeywordAt(line, p, "PASSWORD")) {
+            if ((c == 'P' || c == 'p') && PasswordAt(line, p)) {
                 masked.append(line, p, 8);
                 p += 8;
                 awaitingValue = true;
@@ -98,6 +118,7 @@ std::vector<std::string> TSecretMasker::MaskStatement(const std::vector<std::str
             masked += c;
             ++p;
         }
+        sqlscan::EndLine(st);
         out.push_back(Scrub(masked));
     }
     return out;

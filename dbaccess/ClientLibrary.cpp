@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,7 @@ RESTAUROL_SAME_SIGNATURE(isc_close_blob);
 RESTAUROL_SAME_SIGNATURE(isc_sqlcode);
 RESTAUROL_SAME_SIGNATURE(isc_sql_interprete);
 RESTAUROL_SAME_SIGNATURE(fb_interpret);
+RESTAUROL_SAME_SIGNATURE(fb_shutdown_callback);
 RESTAUROL_SAME_SIGNATURE(isc_vax_integer);
 RESTAUROL_SAME_SIGNATURE(fb_shutdown);
 #undef RESTAUROL_SAME_SIGNATURE
@@ -59,6 +61,17 @@ void Resolve(void* handle, F& target, const char* name, bool required = true)
     void* symbol = LibrarySymbol(handle, name);
     if (!symbol && required) throw EDbClientError(LastPlatformError());
     target = reinterpret_cast<F>(symbol);
+}
+
+std::atomic<bool (*)()> gSignalShutdownHook{nullptr};
+
+// The client library asks before it shuts its engines down on SIGINT or
+// SIGTERM; a non-zero answer keeps them running.
+int ConfirmSignalShutdown(const int reason, const int, void*)
+{
+    if (reason != fb_shutrsn_signal) return 0;
+    bool (*hook)() = gSignalShutdownHook.load();
+    return hook && hook() ? 1 : 0;
 }
 
 std::unique_ptr<TClientLibrary> Load(const std::string& fileName)
@@ -101,6 +114,11 @@ std::unique_ptr<TClientLibrary> Load(const std::string& fileName)
 #undef RESOLVE
     Resolve(handle, lib->fb_interpret, "fb_interpret", false);
     Resolve(handle, lib->fb_shutdown, "fb_shutdown", false);
+    Resolve(handle, lib->fb_shutdown_callback, "fb_shutdown_callback", false);
+    if (lib->fb_shutdown_callback) {
+        TStatusVector status{};
+        lib->fb_shutdown_callback(status.data(), ConfirmSignalShutdown, fb_shut_confirmation, nullptr);
+    }
     return lib;
 }
 
@@ -118,6 +136,8 @@ void ShutdownEngines()
 char UpperFirst(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
+
+void SetSignalShutdownHook(bool (*hook)()) { gSignalShutdownHook.store(hook); }
 
 TClientLibrary& LoadClientLibrary(const std::string& fileName)
 {

@@ -68,6 +68,8 @@ struct TClientLibrary {
     TIscLong (*isc_interprete)(char*, TIscStatus**);
     TIscLong (*isc_vax_integer)(const char*, short);
     int (*fb_shutdown)(unsigned int, const int);  // optional
+    TIscStatus (*fb_shutdown_callback)(TIscStatus*, int (*)(const int, const int, void*), const int,
+                                       void*);  // optional
 };
 
 // The library of that file name, loaded once per process and kept loaded. A

@@ -51,6 +51,12 @@ private:
     TDatabase& FDatabase;
 };
 
+// Called when the client library is about to shut its engines down because
+// the process got SIGINT or SIGTERM (Ctrl-C); a hook that answers true keeps
+// them running, so the application can end its work itself. One per process;
+// nullptr removes it. The hook runs on a thread of the client library.
+void SetSignalShutdownHook(bool (*hook)());
+
 class TDatabase : public TComponent {
 public:
     explicit TDatabase(TComponent* owner = nullptr);

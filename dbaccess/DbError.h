@@ -15,6 +15,21 @@ public:
     int SQLCode;
 };
 
+// What a server error means for its caller, read from the error codes of the
+// status when the error is raised (EDbServerError's constructor), never
+// later from its text.
+enum class TDbErrorKind : std::uint8_t {
+    ekOther = 0,
+    ekConnectionLost = 1,       // the attachment is gone (network, shutdown, lost connection)
+    ekLockConflict = 2,         // lock conflict, deadlock, update conflict
+    ekSystemTableProtected = 3, // the server keeps the system table read-only
+    ekObjectInUse = 4,          // metadata update refused: object in use
+    ekDuplicateKey = 5,         // unique or primary key violation
+};
+
+// The kind of a client-library status vector (codes at its error clusters).
+TDbErrorKind ClassifyStatus(const std::vector<std::intptr_t>& status);
+
 // Built from a client-library error status. The message is composed as: the
 // names of the failing component and its owners ("Owner.Name:" CR LF, left out
 // when shorter than two characters), the client library's text for the SQL
@@ -22,9 +37,11 @@ public:
 class EDbServerError : public EDbError {
 public:
     EDbServerError(std::string message, int sqlCode, std::vector<std::intptr_t> status, long gdsCode)
-        : EDbError(std::move(message), sqlCode), Status(std::move(status)), GDSCode(gdsCode) {}
+        : EDbError(std::move(message), sqlCode), Status(std::move(status)), GDSCode(gdsCode),
+          Kind(ClassifyStatus(Status)) {}
     std::vector<std::intptr_t> Status;  // the raw status vector, as the client library returned it
     long GDSCode;                       // the first error code of the status (isc_...)
+    TDbErrorKind Kind;                  // what it means for the caller
 };
 
 // An error of the layer itself (bad parameter block item, wrong state, ...).

@@ -396,8 +396,23 @@ bool TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStateme
         if (!message.empty() && message.back() != '\n') message += "\r\n";
         message += "The commit failed: the transaction is rolled back, with all its work since it began.";
     }
+    // Without its connection no later statement can run: the run stops
+    // whatever the handler answers.
+    const auto* serverError = dynamic_cast<const EDbServerError*>(&error);
+    const bool connectionLost = serverError && serverError->Kind == TDbErrorKind::ekConnectionLost;
+    if (connectionLost) {
+        if (!message.empty() && message.back() != '\n') message += "\r\n";
+        message += "The connection is lost: the run stops here.";
+    }
     OnExecuteError(this, StatementIndex + 1, Desc.StartPos.Line + 1, &WorkList, error.SQLCode, message, doRollBack,
                    FStop);
+    if (connectionLost) {
+        FStop = true;
+        // The server has ended the transaction with the attachment; only our
+        // handle is left, and rolling it back cannot succeed.
+        if (transaction->Active()) transaction->EndByTimeoutAction(true);
+        return;
+    }
     switch (site) {
     case TErrorSite::esGeneric:
         // The failure may have come from starting the transaction itself.

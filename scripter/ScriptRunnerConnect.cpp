@@ -279,6 +279,17 @@ void TScriptRunner::ExecuteSet(TStatementDesc& Desc, std::int32_t StatementIndex
         ExecuteSetTransaction(Desc, StatementIndex, WorkList);
         return;
     }
+    // isql's SET PLANONLY makes it prepare the statements after it without
+    // running them; passed over silently, this runner would run them.
+    if (WordIs("PLANONLY", setting, limit) && !WordIs("OFF", value, limit)) {
+        try {
+            throw EDbClientError("SET PLANONLY is an isql command that is not carried out here: the statements "
+                                 "after it are executed, not only prepared");
+        } catch (const EDbError& error) {
+            HandleError(error, TErrorSite::esKeep, Desc, StatementIndex, WorkList);
+        }
+        return;
+    }
 
     if (WordIs("AUTODDL", setting, limit)) {
         if (WordIs("ON", value, limit)) FAutoCommitDDL = true;

@@ -9,16 +9,13 @@
 
 #include "base/Convert.h"
 #include "base/Exception.h"
+#include "base/SqlScanner.h"
 #include "dbaccess/DbError.h"
 
 #include <string>
 #include <string_view>
 
 namespace {
-
-// isc_protect_sys_tab: "<operation> operation is not allowed for system table
-// <name>". Only this refusal leads to COMMENT ON; every other error stands.
-constexpr long kGdsProtectSysTab = 335545030L;
 
 struct TDescribeRow {
     TObjectKind Kind;
@@ -71,21 +68,6 @@ const TDescribeRow* FindRow(TObjectKind kind)
     return nullptr;
 }
 
-// Position of `word` in `text` as a whole word, ignoring case; npos if absent.
-std::size_t FindWord(std::string_view text, std::string_view word)
-{
-    const std::string upper = AsciiUpper(std::string(text));
-    const auto isNamePart = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-    };
-    for (std::size_t at = upper.find(word); at != std::string::npos; at = upper.find(word, at + 1)) {
-        const bool startsWord = at == 0 || !isNamePart(upper[at - 1]);
-        const std::size_t end = at + word.size();
-        if (startsWord && (end == upper.size() || !isNamePart(upper[end]))) return at;
-    }
-    return std::string::npos;
-}
-
 // The row's UPDATE turned into a query for the COMMENT ON word of the rows it
 // would change: same table, same condition, same name parameters (one
 // position lower, the description being gone). Firebird 3 refuses only once a
@@ -94,7 +76,7 @@ std::size_t FindWord(std::string_view text, std::string_view word)
 std::string MatchQuery(const TDescribeRow& row)
 {
     const std::string_view update = row.SQL;
-    const std::size_t where = FindWord(update, "WHERE");
+    const std::size_t where = sqlscan::FindCodeWord(update, "WHERE");
     const std::size_t table = update.find_first_not_of(' ', 6);  // after "UPDATE"
     return "SELECT " + std::string(row.CommentKind) + " FROM " +
            std::string(update.substr(table, update.find(' ', table) - table)) + " " +
@@ -187,7 +169,9 @@ void TScriptRunner::ExecuteDescribe(TStatementDesc& Desc)
         FExecQuery->ExecQuery();
         return;
     } catch (const EDbServerError& error) {
-        if (error.GDSCode != kGdsProtectSysTab) throw;
+        // "operation is not allowed for system table": only this refusal
+        // leads to COMMENT ON; every other error stands.
+        if (error.Kind != TDbErrorKind::ekSystemTableProtected) throw;
         // The refused statement was undone by itself; the transaction's
         // earlier work stands.
     }

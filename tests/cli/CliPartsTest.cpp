@@ -57,7 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
         TMaskCase{"LongerWord", {"SELECT PASSWORD_HASH, OLDPASSWORD FROM USERS"},
                   {"SELECT PASSWORD_HASH, OLDPASSWORD FROM USERS"}},
         TMaskCase{"TwoClauses", {"CREATE USER A PASSWORD 'one1'; CREATE USER B PASSWORD two2"},
-                  {"CREATE USER A PASSWORD ***; CREATE USER B PASSWORD ***"}}),
+                  {"CREATE USER A PASSWORD ***; CREATE USER B PASSWORD ***"}},
+        // An apostrophe in a comment opens no string: the clause after it is code.
+        TMaskCase{"ApostropheInLineComment", {"-- don't forget", "CREATE USER A PASSWORD 'leak1'"},
+                  {"-- don't forget", "CREATE USER A PASSWORD ***"}},
+        TMaskCase{"ApostropheInBlockComment", {"/* it's */ CONNECT 'a.fdb' PASSWORD 'leak2'"},
+                  {"/* it's */ CONNECT 'a.fdb' PASSWORD ***"}},
+        TMaskCase{"CommentBetweenWordAndValue", {"CREATE USER A PASSWORD /* new */ 'leak3'"},
+                  {"CREATE USER A PASSWORD /* new */ ***"}},
+        TMaskCase{"WordInsideComment", {"/* password kept */ SELECT 1 FROM T -- password kept"},
+                  {"/* password kept */ SELECT 1 FROM T -- password kept"}},
+        TMaskCase{"QStringValue", {"CREATE USER A PASSWORD q'{le ak4}' FIRSTNAME 'B'"},
+                  {"CREATE USER A PASSWORD *** FIRSTNAME 'B'"}},
+        TMaskCase{"QStringHidesWord", {"INSERT INTO T VALUES (q'{it's password x}')"},
+                  {"INSERT INTO T VALUES (q'{it's password x}')"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SecretMasker, ScrubsRememberedSecretsFromMessages)

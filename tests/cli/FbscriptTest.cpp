@@ -429,3 +429,37 @@ TEST_F(FbscriptCli, PasswordsNeverAppearInOutput)
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl-C ends the run before its next statement; the end of the run still
+// switches a created database's forced writes back on.
+TEST_F(FbscriptCli, CtrlCEndsTheRunAndRestoresForcedWrites)
+{
+    const std::string created = Dir + "/interrupted.fdb";
+    Script("long.sql", "CREATE DATABASE '" + created + "' USER 'SYSDBA' PASSWORD 'masterkey';\n"
+                       "CREATE TABLE T (ID INTEGER);\n"
+                       "SET TERM ^ ;\n"
+                       // Busy for three seconds: Ctrl-C comes while it runs.
+                       "EXECUTE BLOCK AS DECLARE T0 TIMESTAMP; DECLARE I INTEGER = 0; BEGIN\n"
+                       "  T0 = CAST('NOW' AS TIMESTAMP);\n"
+                       "  WHILE (CAST('NOW' AS TIMESTAMP) < DATEADD(3 SECOND TO T0)) DO I = I + 1;\n"
+                       "END^\n"
+                       "SET TERM ; ^\n"
+                       "INSERT INTO T VALUES (1);\n");
+    const std::string cmd = "cd " + Quote(Dir) + " && { " + Quote(FBSCRIPT_PATH) +
+                            " long.sql >out.txt 2>err.txt & pid=$!; sleep 1; kill -INT $pid; wait $pid; }";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc)) << "fbscript ended on the signal";
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    const std::string err = ReadFile(Dir + "/err.txt");
+    EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
+    TDatabase db;
+    Login(db, created, "masterkey");
+    db.Open();
+    EXPECT_TRUE(db.ForcedWrites());
+    db.Close();
+    EXPECT_EQ(Query(created, "SELECT COUNT(*) FROM T"), "0") << "the INSERT after the interrupt did not run";
+}
+
+}  // namespace

@@ -217,3 +217,29 @@ TEST(DatabaseSettings, RefusedWithoutAttachment)
 }
 
 }  // namespace
+
+// The kind of a server error is read from every error code of its status.
+TEST(DbErrorKind, FromTheStatusCodes)
+{
+    constexpr std::intptr_t gds = 1, str = 2, cstr = 3, end = 0;
+    struct TCase {
+        const char* Name;
+        std::vector<std::intptr_t> Status;
+        TDbErrorKind Kind;
+    } cases[] = {
+        {"empty", {}, TDbErrorKind::ekOther},
+        {"syntax", {gds, 335544569, gds, 335544436, end}, TDbErrorKind::ekOther},
+        {"lock conflict after a general code", {gds, 335544345, gds, 335544336, end}, TDbErrorKind::ekLockConflict},
+        {"object in use outranks its lock conflict",
+         {gds, 335544345, gds, 335544351, gds, 335544453, str, 0, end}, TDbErrorKind::ekObjectInUse},
+        {"system table", {gds, 335545030, str, 0, str, 0, end}, TDbErrorKind::ekSystemTableProtected},
+        {"connection lost behind a counted string", {cstr, 3, 0, gds, 335544726, end}, TDbErrorKind::ekConnectionLost},
+        {"shutdown", {gds, 335544528, end}, TDbErrorKind::ekConnectionLost},
+        {"duplicate key", {gds, 335544665, str, 0, end}, TDbErrorKind::ekDuplicateKey},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ClassifyStatus(c.Status), c.Kind);
+        EXPECT_EQ(EDbServerError("m", -901, c.Status, 0).Kind, c.Kind) << "set where it is raised";
+    }
+}

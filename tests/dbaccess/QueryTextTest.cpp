@@ -33,6 +33,11 @@ TEST(QueryText, ParameterMarkers)
         {"select :a, :a from t", {"A", "A"}, "select ?, ? from t"},
         {"select '/* not a comment', :p from t", {"P"}, "select '/* not a comment', ? from t"},
         {"select 1 from t /* unterminated :x", {}, "select 1 from t /* unterminated :x"},
+        // q-strings hide markers and quotes; an apostrophe in a comment opens no string.
+        {"select q'{it's :no ?}', :yes from t", {"YES"}, "select q'{it's :no ?}', ? from t"},
+        {"select Q'!:no!' from t where a = ?", {""}, "select Q'!:no!' from t where a = ?"},
+        {"select 1 -- don't\r\nfrom t where a = :a", {"A"}, "select 1 -- don't\r\nfrom t where a = ?"},
+        {"select /* it's */ :b from t", {"B"}, "select /* it's */ ? from t"},
         {"execute block (x int = :x) returns (y int) as declare z int; begin y = :x + :z; suspend; end",
          {"X"}, "execute block (x int = ?) returns (y int) as declare z int; begin y = :x + :z; suspend; end"},
     };

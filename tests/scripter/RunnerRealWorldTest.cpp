@@ -263,6 +263,40 @@ TEST_F(RealWorldTest, SetTransactionWhileActiveIsRefusedAndLosesNothing)
     EXPECT_EQ(Checker->Rows("SELECT A FROM T ORDER BY A"), (std::vector<std::string>{"1", "2"}));
 }
 
+// isql's SET PLANONLY would only prepare what follows: passed over, the
+// statements would run without a word. It is reported; the work stays.
+TEST_F(RealWorldTest, SetPlanOnlyIsReportedNotPassedOver)
+{
+    Checker->Exec({"CREATE TABLE T (A INTEGER)"});
+    Run({"INSERT INTO T VALUES (1);", "set planonly;", "INSERT INTO T VALUES (2);", "SET PLANONLY OFF;", "COMMIT;"});
+    ASSERT_EQ(Failures.size(), 1u) << Failed();
+    EXPECT_EQ(Failures[0].StatementNo, 2);
+    EXPECT_NE(Failures[0].Msg.find("SET PLANONLY"), std::string::npos) << Failures[0].Msg;
+    EXPECT_EQ(Checker->Rows("SELECT A FROM T ORDER BY A"), (std::vector<std::string>{"1", "2"}));
+}
+
+// ---------------------------------------------------------------------------
+// A lost connection stops the run whatever the handler answers: nothing after
+// it could run.
+
+TEST_F(RealWorldTest, LostConnectionStopsTheRun)
+{
+    Checker->Exec({"CREATE TABLE T (A INTEGER)"});
+    std::vector<std::int32_t> before;
+    SC->BeforeStatementExecute = [&](TScriptRunner*, std::int32_t, std::int32_t no, const TStatementDesc&,
+                                     TLineList*) {
+        before.push_back(no);
+        // Another attachment ends the runner's.
+        if (no == 2) Checker->Exec({"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"});
+    };
+    Run({"INSERT INTO T VALUES (1);", "INSERT INTO T VALUES (2);", "INSERT INTO T VALUES (3);",
+         "INSERT INTO T VALUES (4);"});
+    ASSERT_EQ(Failures.size(), 1u) << Failed();
+    EXPECT_NE(Failures[0].Msg.find("connection is lost"), std::string::npos) << Failures[0].Msg;
+    EXPECT_EQ(before, (std::vector<std::int32_t>{1, 2})) << "the handler's Stop = false is overruled";
+    EXPECT_TRUE(SC->StopRequested());
+}
+
 // ---------------------------------------------------------------------------
 // A SET TERM that leaves no single terminator fails the parse: nothing of the
 // script runs (it used to swallow the DELETE into the terminator, or delete).
