@@ -411,7 +411,7 @@ bool TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStateme
         // The server has ended the transaction with the attachment; only our
         // handle is left, and rolling it back cannot succeed.
         if (transaction->Active()) transaction->EndByTimeoutAction(true);
-        return;
+        return true;
     }
     switch (site) {
     case TErrorSite::esGeneric:
