@@ -50,8 +50,10 @@ public:
     // comes out as the last SET TERM left it. With `closeLast` a statement
     // still open at the end is closed there; without, it stays with
     // EndPos.Col = 0. Raises Exception for a line too long for a column
-    // (before anything is scanned) and "Can't find end token" for a quoted
-    // name without its closing quote (the map then holds what was found).
+    // (before anything is scanned); EScriptSyntaxError "Can't find end token"
+    // for a quoted name without its closing quote, and for a SET TERM that
+    // leaves no single new terminator (the map then holds what was found
+    // before it).
     void ParseScript(const TLineList& lines, std::string& terminator, TScriptMap& map, bool closeLast);
     // The same with `resume`: when it is valid, `lines` begins with the lines
     // it was made from, unchanged, `map` is that parse's map and `terminator`
@@ -70,8 +72,8 @@ public:
     // ScriptLines(); Col 0 when there is none.
     TTextPos NextToken(TTextPos from, TTextPos limit) const;
     // The text of the word at `pos`, quotes removed. Raises
-    // Exception("Can't find end token") for an opening quote without its
-    // closing one on the line. An invalid position gives "".
+    // EScriptSyntaxError("Can't find end token") for an opening quote without
+    // its closing one on the line. An invalid position gives "".
     std::string TokenText(TTextPos pos) const;
 
     // Fills Kind, ObjectKind and ObjectName; false while a body written under
