@@ -306,29 +306,37 @@ TExitStatus TScriptJob::Run()
 
 TExitStatus TScriptJob::List()
 {
-    TLineList lines;
-    LoadScript(FOptions.ScriptFile, lines);
-    TScriptParser parser;
-    TScriptMap map;
-    std::string terminator = FOptions.Terminator;
+    // Streamed: only the lines of the statement still open are held, so a
+    // script of any size is listed in little memory.
+    std::string out;
+    const auto flush = [&]() {
+        FOutSink->Write(out);
+        out.clear();
+    };
+    TStatementStreamer streamer(FOptions.Terminator, [&](std::int32_t number, const TStatementDesc& desc) {
+        out += StatementJson(number, desc);
+        out += '\n';
+        if (out.size() >= (1 << 16)) flush();
+    });
     try {
-        parser.ParseScript(lines, terminator, map, true);
+        if (FOptions.ScriptFile == "-") {
+            TLineList lines;
+            LoadScript(FOptions.ScriptFile, lines);
+            for (const std::string& line : lines) streamer.AddLine(line);
+        } else {
+            ForEachScriptLine(FOptions.ScriptFile, [&](const std::string& line) { streamer.AddLine(line); });
+        }
+        streamer.Finish();
+    } catch (const EScriptFileError&) {
+        throw;
     } catch (const Exception& e) {
         std::string where;
-        if (!map.empty()) where = " in the statement at line " + std::to_string(map.back().StartPos.Line + 1);
+        if (streamer.LastStatementLine() > 0)
+            where = " in the statement at line " + std::to_string(streamer.LastStatementLine());
         Message("fbscript: " + ScriptName() + ": cannot parse the script" + where + ": " + e.Message());
         return TExitStatus::esBadInput;
     }
-    std::string out;
-    for (size_t i = 0; i < map.size(); ++i) {
-        out += StatementJson(static_cast<std::int32_t>(i + 1), map[i]);
-        out += '\n';
-        if (out.size() >= (1 << 16)) {
-            FOutSink->Write(out);
-            out.clear();
-        }
-    }
-    FOutSink->Write(out);
+    flush();
     FOutSink->Flush();
     return TExitStatus::esOk;
 }

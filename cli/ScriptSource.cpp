@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 
@@ -113,6 +114,14 @@ void LoadScript(const std::string& fileName, TLineList& lines)
         lines.SetText(text);
         return;
     }
+    // A copy is allocated to the line's size; the reading buffer keeps its
+    // capacity for the next line.
+    ForEachScriptLine(fileName, [&](const std::string& line) { lines.Add(line); });
+}
+
+void ForEachScriptLine(const std::string& fileName, const std::function<void(const std::string&)>& onLine)
+{
+    const std::string name = DisplayName(fileName);
     const std::int64_t size = ScriptFileSize(fileName);
     if (size >= 0) CheckNotEmpty(fileName, size);
     try {
@@ -127,9 +136,7 @@ void LoadScript(const std::string& fileName, TLineList& lines)
             if (static_cast<std::int64_t>(line.size()) > kMaxLineLength)
                 throw EScriptFileError(name + ": line " + std::to_string(number) +
                                        " is longer than 65535 characters");
-            // A copy is allocated to the line's size; the reading buffer keeps
-            // its capacity for the next line.
-            lines.Add(line);
+            onLine(line);
         }
         if (number == 0) CheckNotEmpty(fileName, 0);
     } catch (const EInOutError& e) {

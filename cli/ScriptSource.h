@@ -7,6 +7,7 @@
 #include "base/LineList.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ std::int64_t ScriptFileSize(const std::string& fileName);
 
 // Reads the whole script (FILE, or standard input for "-") into `lines`.
 void LoadScript(const std::string& fileName, TLineList& lines);
+// Hands the lines of the script FILE to `onLine` one at a time, with the
+// checks of LoadScript.
+void ForEachScriptLine(const std::string& fileName, const std::function<void(const std::string&)>& onLine);
 
 // Scans a file to be streamed: the same checks as LoadScript, without holding it.
 TStreamInfo ScanScript(const std::string& fileName);

@@ -50,3 +50,75 @@ std::string StatementJson(std::int32_t number, const TStatementDesc& desc)
     line += "\",\"name\":\"" + JsonEscape(desc.ObjectName) + "\"}";
     return line;
 }
+
+TStatementStreamer::TStatementStreamer(std::string terminator, TEmit emit, int trimLines)
+    : FTerminator(std::move(terminator)), FEmit(std::move(emit)), FTrimLines(trimLines < 1 ? 1 : trimLines)
+{
+}
+
+void TStatementStreamer::AddLine(std::string line)
+{
+    const bool atTerminator = line.find(FTerminator) != std::string::npos;
+    FBuffer.Add(std::move(line));
+    // Statements end, and SET TERM takes effect, only at a terminator.
+    if (!atTerminator) return;
+    Parse(false);
+    EmitComplete(false);
+    if (FBuffer.Count() >= FTrimLines) Trim();
+}
+
+void TStatementStreamer::Finish()
+{
+    Parse(true);
+    EmitComplete(true);
+}
+
+std::int32_t TStatementStreamer::LastStatementLine() const { return FLastLine; }
+
+void TStatementStreamer::Parse(bool closeLast)
+{
+    try {
+        FParser.ParseScript(FBuffer, FTerminator, FMap, closeLast, &FResume);
+    } catch (...) {
+        if (!FMap.empty()) FLastLine = FBase + FMap.back().StartPos.Line + 1;
+        throw;
+    }
+    if (!FMap.empty()) FLastLine = FBase + FMap.back().StartPos.Line + 1;
+}
+
+void TStatementStreamer::EmitComplete(bool all)
+{
+    const std::size_t complete = FMap.size() - ((!all && FResume.InStatement && !FMap.empty()) ? 1 : 0);
+    for (; FEmitted < complete; ++FEmitted) {
+        TStatementDesc desc = FMap[FEmitted];
+        desc.StartPos.Line += FBase;
+        desc.EndPos.Line += FBase;
+        FEmit(++FNumber, desc);
+    }
+}
+
+// Drops the lines before the open statement (all of them when none is open);
+// the parse carries on over what is left as if nothing had been dropped.
+void TStatementStreamer::Trim()
+{
+    if (!FResume.Valid) return;
+    const bool open = FResume.InStatement && !FMap.empty();
+    const std::int32_t keep = open ? FMap.back().StartPos.Line : FBuffer.Count();
+    if (keep <= 0) return;
+    if (open) {
+        TStatementDesc last = FMap.back();
+        last.StartPos.Line -= keep;
+        last.EndPos.Line = last.EndPos.Line >= keep ? last.EndPos.Line - keep : 0;
+        FMap.assign(1, last);
+    } else {
+        FMap.clear();
+    }
+    FEmitted = 0;
+    FResume.Count = FMap.size();
+    FResume.NextLine -= keep;
+    if (FResume.BlockResumePos.Line >= keep) FResume.BlockResumePos.Line -= keep;
+    else FResume.BlockResumePos.Line = 0;
+    std::vector<std::string> rest(FBuffer.Lines().begin() + keep, FBuffer.Lines().end());
+    FBuffer.Assign(std::move(rest));
+    FBase += keep;
+}

@@ -136,11 +136,27 @@ bool IsBodyKind(const TStatementDesc& d)
            d.Kind != TStatementKind::skDrop;
 }
 
+// One slot more: the vector's capacity grows geometrically by itself, and
+// slots made ahead would be built and destroyed again by every parse that
+// carries on over a few more lines (the file run, --list).
 void GrowMap(TScriptMap& map)
 {
-    const std::size_t cap = map.size();
-    const std::size_t step = cap <= 8 ? 4 : cap <= 64 ? 16 : cap / 4;
-    map.resize(cap + step);
+    map.resize(map.size() + 1);
+}
+
+// The tables of the last terminator asked for, kept: a parse that carries on
+// over a few more lines would otherwise build them at every call.
+const std::array<TActionTable, 3>& ActionsFor(const std::string& terminator)
+{
+    static thread_local std::string cachedTerminator;
+    static thread_local std::array<TActionTable, 3> cached{};
+    static thread_local bool built = false;
+    if (!built || cachedTerminator != terminator) {
+        BuildActions(terminator, cached);
+        cachedTerminator = terminator;
+        built = true;
+    }
+    return cached;
 }
 
 }  // namespace
@@ -152,19 +168,36 @@ bool TScriptParser::KeywordAt(std::string_view keyword, std::string_view s, int 
 
 void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator, TScriptMap& map, bool closeLast)
 {
-    FCurrentDatabase.clear();
-    FScriptLines = &lines;
-    FBlockPending = false;
-    FBlockBeginSeen = false;
-    FBlockDepth = 0;
-    FBlockResumePos = TTextPos{};
+    ParseScript(lines, terminator, map, closeLast, nullptr);
+}
 
+void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator, TScriptMap& map, bool closeLast,
+                                TParseResume* resume)
+{
     const std::vector<std::string>& L = lines.Lines();
     const int lineCount = static_cast<int>(L.size());
+    const bool resuming = resume && resume->Valid && resume->Terminator == terminator &&
+                          resume->NextLine <= lineCount && resume->Count <= map.size();
+    if (resume) resume->Valid = false;
+    const int firstLine = resuming ? resume->NextLine : 0;
+
+    FScriptLines = &lines;
+    if (resuming) {
+        FBlockPending = resume->BlockPending;
+        FBlockBeginSeen = resume->BlockBeginSeen;
+        FBlockDepth = resume->BlockDepth;
+        FBlockResumePos = resume->BlockResumePos;
+    } else {
+        FCurrentDatabase.clear();
+        FBlockPending = false;
+        FBlockBeginSeen = false;
+        FBlockDepth = 0;
+        FBlockResumePos = TTextPos{};
+    }
 
     // Checked before scanning: positions in such a line would wrap, and a
     // half-built map of a script that cannot be run helps nobody.
-    for (int i = 0; i < lineCount; ++i) {
+    for (int i = firstLine; i < lineCount; ++i) {
         if (L[i].size() > MaxLineLength) {
             map.clear();
             throw Exception("Line " + std::to_string(i + 1) + " is " + std::to_string(L[i].size()) +
@@ -175,7 +208,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
 
     // A map that is already larger keeps its slots: they are overwritten from
     // the first on and the rest is trimmed at the end.
-    map.resize(std::max({map.size(), std::size_t{3}, static_cast<std::size_t>(lineCount) / 16}));
+    if (!resuming) map.resize(std::max({map.size(), std::size_t{3}, static_cast<std::size_t>(lineCount) / 16}));
     std::size_t count = 0;
 
     bool inStatement = false;
@@ -187,9 +220,17 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
     // and whether a second word followed it.
     bool termWordEnded = false;
     bool termExtraWord = false;
+    if (resuming) {
+        count = resume->Count;
+        inStatement = resume->InStatement;
+        lex = resume->Lex;
+        setTerm = static_cast<TSetTermState>(resume->SetTerm);
+        newTerminator = resume->NewTerminator;
+        termWordEnded = resume->TermWordEnded;
+        termExtraWord = resume->TermExtraWord;
+    }
 
-    std::array<TActionTable, 3> actions;
-    BuildActions(terminator, actions);
+    std::array<TActionTable, 3> actions = ActionsFor(terminator);
 
     auto finish = [&]() {
         map.resize(count);
@@ -203,7 +244,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
     };
 
     try {
-        for (int i = 0; i < lineCount; ++i) {
+        for (int i = firstLine; i < lineCount; ++i) {
             const std::string& line = L[i];
             const std::size_t len = line.size();
             if (len == 0) continue;
@@ -357,6 +398,22 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
             }
             sqlscan::EndLine(lex);
             if (setTerm == TSetTermState::tsAfterTerm && !newTerminator.empty()) termWordEnded = true;
+        }
+        if (resume) {
+            resume->NextLine = lineCount;
+            resume->Count = count;
+            resume->Terminator = terminator;
+            resume->InStatement = inStatement;
+            resume->Lex = lex;
+            resume->SetTerm = static_cast<std::uint8_t>(setTerm);
+            resume->NewTerminator = newTerminator;
+            resume->TermWordEnded = termWordEnded;
+            resume->TermExtraWord = termExtraWord;
+            resume->BlockPending = FBlockPending;
+            resume->BlockBeginSeen = FBlockBeginSeen;
+            resume->BlockDepth = FBlockDepth;
+            resume->BlockResumePos = FBlockResumePos;
+            resume->Valid = true;
         }
     } catch (...) {
         try {

@@ -7,6 +7,7 @@
 
 #include "base/Exception.h"
 #include "base/LineList.h"
+#include "base/SqlScanner.h"
 #include "scripter/StatementModel.h"
 
 #include <cstdint>
@@ -23,15 +24,44 @@ public:
     std::int32_t Line;
 };
 
+// Where a parse stopped at the end of its lines, so that a later parse of the
+// same lines with more appended carries on from there instead of scanning
+// them again (the file run's growing buffer).
+struct TParseResume {
+    bool Valid = false;
+    int NextLine = 0;  // the first line not yet scanned
+    std::size_t Count = 0;
+    std::string Terminator;
+    bool InStatement = false;
+    TSqlLexState Lex;
+    std::uint8_t SetTerm = 0;
+    std::string NewTerminator;
+    bool TermWordEnded = false;
+    bool TermExtraWord = false;
+    bool BlockPending = false;
+    bool BlockBeginSeen = false;
+    int BlockDepth = 0;
+    TTextPos BlockResumePos;
+};
+
 class TScriptParser {
 public:
     // Fills `map` with the statements of `lines`. `terminator` goes in and
     // comes out as the last SET TERM left it. With `closeLast` a statement
     // still open at the end is closed there; without, it stays with
     // EndPos.Col = 0. Raises Exception for a line too long for a column
-    // (before anything is scanned) and "Can't find end token" for a quoted
-    // name without its closing quote (the map then holds what was found).
+    // (before anything is scanned); EScriptSyntaxError "Can't find end token"
+    // for a quoted name without its closing quote, and for a SET TERM that
+    // leaves no single new terminator (the map then holds what was found
+    // before it).
     void ParseScript(const TLineList& lines, std::string& terminator, TScriptMap& map, bool closeLast);
+    // The same with `resume`: when it is valid, `lines` begins with the lines
+    // it was made from, unchanged, `map` is that parse's map and `terminator`
+    // its terminator, the parse carries on at resume.NextLine; it leaves
+    // `resume` describing its own end (invalid after a failure). The result
+    // equals a parse of all the lines from the start.
+    void ParseScript(const TLineList& lines, std::string& terminator, TScriptMap& map, bool closeLast,
+                     TParseResume* resume);
 
     // Whether the upper-case `keyword` stands at 1-based `col` of `s`,
     // followed by a keyword delimiter or the end of `s`. The character before
@@ -42,8 +72,8 @@ public:
     // ScriptLines(); Col 0 when there is none.
     TTextPos NextToken(TTextPos from, TTextPos limit) const;
     // The text of the word at `pos`, quotes removed. Raises
-    // Exception("Can't find end token") for an opening quote without its
-    // closing one on the line. An invalid position gives "".
+    // EScriptSyntaxError("Can't find end token") for an opening quote without
+    // its closing one on the line. An invalid position gives "".
     std::string TokenText(TTextPos pos) const;
 
     // Fills Kind, ObjectKind and ObjectName; false while a body written under

@@ -329,7 +329,9 @@ void TScriptRunner::ExecuteStatement(TLineList* Statement, TStatementDesc* Desc,
     case TStatementKind::skSet: ExecuteSet(*Desc, StatementIndex, *WorkList); break;
     case TStatementKind::skDescribe: ExecuteDescribe(*Desc); break;
     case TStatementKind::skInput: ExecuteInput(*Desc); break;
-    default: ExecuteGeneric(Statement, *Desc, StatementIndex, *WorkList, LineNo); break;
+    default:
+        if (!ExecuteQuitOrExit(*Desc)) ExecuteGeneric(Statement, *Desc, StatementIndex, *WorkList, LineNo);
+        break;
     }
 }
 
@@ -374,6 +376,24 @@ void TScriptRunner::ExecuteCommit(TStatementDesc& Desc, std::int32_t StatementIn
     } catch (const EDbError& error) {
         HandleError(error, TErrorSite::esCommit, Desc, StatementIndex, WorkList);
     }
+}
+
+// isql's QUIT (roll back, stop) and EXIT (commit, stop), written alone: no
+// SQL statement is a lone QUIT or EXIT. Sent to the server they would fail,
+// the run would go on, and the work QUIT drops would be kept.
+bool TScriptRunner::ExecuteQuitOrExit(TStatementDesc& Desc)
+{
+    if (Desc.Kind != TStatementKind::skUnknown) return false;
+    const bool quit = WordIs("QUIT", Desc.StartPos, Desc.EndPos);
+    if (!quit && !WordIs("EXIT", Desc.StartPos, Desc.EndPos)) return false;
+    if (NextWord(Desc.StartPos, Desc.EndPos).Col != 0) return false;
+    TTransaction* transaction = EffectiveTransaction();
+    if (transaction->Active()) {
+        if (quit) transaction->Rollback();
+        else transaction->Commit();
+    }
+    FStop = true;
+    return true;
 }
 
 void TScriptRunner::ExecuteRollback()

@@ -137,6 +137,7 @@ private:
                         TLineList& WorkList, std::int32_t LineNo);
     void ExecuteCommit(TStatementDesc& Desc, std::int32_t StatementIndex, TLineList& WorkList);
     void ExecuteRollback();
+    bool ExecuteQuitOrExit(TStatementDesc& Desc);
     // Where a failure arose: it decides what happens to the transaction after
     // the handler. esCommit: a commit failed (COMMIT, or the commit after data
     // definition): rolled back whatever the handler answers. esKeep: nothing

@@ -67,6 +67,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
     std::string terminator = Terminator;  // a SET TERM in the file changes it for this file only
     std::int32_t linesRead = 0;
     std::int32_t buffersDone = 0;
+    TParseResume resume;  // where the last parse of the kept buffer stopped
 
     TLineList* const savedLines = FCurrentLines;
     const TLineList* const savedParserLines = FParser->ScriptLines();
@@ -75,14 +76,16 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
 
     // Runs the parsed statements of the buffer in order; an unfinished last
     // one goes to the carry. True when anything was run or collected.
-    const auto runMap = [&]() {
+    const auto runMap = [&](bool afresh) {
         bool done = false;
         carry.Clear();
         for (TStatementDesc& desc : map) {
             if (desc.EndPos.Col == 0) {
                 // Its whole text so far, not just the buffer's last line: the
-                // statement may have begun on an earlier one.
-                ExtractStatementText(desc.StartPos, TTextPos{}, carry);
+                // statement may have begun on an earlier one. Only when the
+                // buffer starts afresh: a kept buffer still holds it (copying
+                // a growing body at every line would cost its square).
+                if (done || afresh) ExtractStatementText(desc.StartPos, TTextPos{}, carry);
                 break;
             }
             done = true;
@@ -111,16 +114,19 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
             const std::string remembered = terminator;
 
             if (line.find(terminator) != std::string::npos) {
-                FParser->ParseScript(buffer, terminator, map, false);
-                const bool ran = runMap();
-                map.clear();
+                // A buffer kept from the last parse is not scanned again: the
+                // parse carries on where that one stopped.
+                FParser->ParseScript(buffer, terminator, map, false, &resume);
+                const bool ran = runMap(terminator != remembered);
                 if (ran || terminator != remembered) {
                     // What SET TERM changed must not be parsed again under
                     // the new terminator, so the buffer starts afresh.
+                    map.clear();
+                    resume.Valid = false;
                     buffer.Clear();
                     ++buffersDone;
                 } else {
-                    carry.Clear();  // nothing complete: the buffer itself is kept
+                    carry.Clear();  // nothing complete: the buffer, its map and the scan's state are kept
                 }
             }
             endOfFile = file.Eof();
@@ -135,12 +141,12 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
             for (const std::string& carried : carry) buffer.Add(carried);
             carry.Clear();
             if (!IsBlankText(buffer)) {
-                FParser->ParseScript(buffer, terminator, map, false);
+                FParser->ParseScript(buffer, terminator, map, false, &resume);
                 // The buffer's lines are the file's last ones, in order.
                 std::int32_t first = 0;
                 for (const TStatementDesc& desc : map)
                     if (desc.EndPos.Col == 0) first = linesRead - buffer.Count() + desc.StartPos.Line + 1;
-                runMap();
+                runMap(true);
                 map.clear();
                 if (first > 0 && !FStop) {
                     throw EScriptSyntaxError(FileName + ": line " + std::to_string(first) +

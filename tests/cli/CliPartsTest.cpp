@@ -6,13 +6,16 @@
 #include "cli/ScriptSource.h"
 #include "cli/SecretMasker.h"
 #include "cli/StatementListing.h"
+#include "scripter/ScriptParser.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,64 @@ TEST(StatementJson, WritesPositionsAndEnumeratorNames)
     EXPECT_EQ(StatementJson(1, desc),
               R"({"no":1,"start":{"line":4,"col":1},"end":{"line":26,"col":3},"kind":"skCreate",)"
               R"("object":"okTrigger","name":"TRIG_ONCONNECT"})");
+}
+
+// --list streams: whatever the number of lines it keeps, the statements it
+// hands out are those of a parse of the whole text, positions included.
+TEST(StatementStreamer, GivesTheMapOfAWholeParse)
+{
+    std::vector<std::pair<std::string, std::string>> scripts = {
+        {"procedure under ;", "CREATE PROCEDURE P AS\nDECLARE VARIABLE X INTEGER;\nBEGIN\n  X = 1;\n  BEGIN\n"
+                              "    X = 2;\n  END\nEND;\nINSERT INTO T VALUES (1); INSERT INTO T\n  VALUES (2);\n"},
+        {"set term", "SET TERM ^ ;\nCREATE TRIGGER TR FOR T AS\nBEGIN\n  X = 1;\nEND^\nSET TERM ; ^\nCOMMIT;\n"
+                     "/* a;\nb; */ SELECT 'x;\ny' FROM T;\n-- c;\nINSERT INTO T VALUES (3)\n"},
+        {"body after a statement", "SELECT 1 FROM T;\nCREATE PROCEDURE P AS\nDECLARE VARIABLE X INTEGER;\n"
+                                   "BEGIN X = 1;\nEND;\nCOMMIT;\n"},
+        {"unterminated name", "INSERT INTO T VALUES (1);\nSELECT \"open FROM T;\nCOMMIT;\n"},
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        scripts.emplace_back(entry.path().filename().string(), text.str());
+    }
+    for (const auto& [name, text] : scripts) {
+        TLineList lines;
+        lines.SetText(text);
+        std::string whole;
+        bool wholeFailed = false;
+        {
+            TScriptParser parser;
+            TScriptMap map;
+            std::string terminator = ";";
+            try {
+                parser.ParseScript(lines, terminator, map, true);
+            } catch (const Exception&) {
+                wholeFailed = true;
+            }
+            if (!wholeFailed)
+                for (size_t i = 0; i < map.size(); ++i)
+                    whole += StatementJson(static_cast<std::int32_t>(i + 1), map[i]) + "\n";
+        }
+        for (const int trim : {1, 2, 3, 7, 4096}) {
+            SCOPED_TRACE(name + ", trimmed at " + std::to_string(trim) + " lines");
+            std::string streamed;
+            bool failed = false;
+            TStatementStreamer streamer(";", [&](std::int32_t no, const TStatementDesc& desc) {
+                streamed += StatementJson(no, desc) + "\n";
+            }, trim);
+            try {
+                for (const std::string& line : lines) streamer.AddLine(line);
+                streamer.Finish();
+            } catch (const Exception&) {
+                failed = true;
+            }
+            EXPECT_EQ(failed, wholeFailed);
+            if (!failed) {
+                EXPECT_EQ(streamed, whole);
+            }
+        }
+    }
 }
 
 TEST(ProgressBar, RendersCountsTimesAndEstimate)

@@ -20,6 +20,7 @@ restaurol_add_test(cli_server_tests
   SERVER)
 target_compile_definitions(cli_server_tests PRIVATE FBSCRIPT_PATH="$<TARGET_FILE:fbscript>")
 add_dependencies(cli_server_tests fbscript)
+target_compile_definitions(cli_parts_tests PRIVATE FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/fuzz/corpus")
 
 # Windows builds: fbscript.exe in a console under wine (the program's own
 # console handling, which no test executable can reach from inside).

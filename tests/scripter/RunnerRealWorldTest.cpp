@@ -275,6 +275,29 @@ TEST_F(RealWorldTest, SetPlanOnlyIsReportedNotPassedOver)
     EXPECT_EQ(Checker->Rows("SELECT A FROM T ORDER BY A"), (std::vector<std::string>{"1", "2"}));
 }
 
+// isql's QUIT rolls back and stops, EXIT commits and stops; neither is sent
+// to the server. A QUIT inside a longer statement is no command.
+TEST_F(RealWorldTest, QuitAndExitEndTheRunAsIsqlDoes)
+{
+    Checker->Exec({"CREATE TABLE T (A INTEGER)"});
+    std::vector<std::int32_t> before;
+    SC->BeforeStatementExecute = [&](TScriptRunner*, std::int32_t, std::int32_t no, const TStatementDesc&,
+                                     TLineList*) { before.push_back(no); };
+    Run({"INSERT INTO T VALUES (1);", "COMMIT;", "INSERT INTO T VALUES (2);", "quit;", "INSERT INTO T VALUES (3);"});
+    EXPECT_EQ(Failed(), "");
+    EXPECT_EQ(before, (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_FALSE(SC->EffectiveTransaction()->Active());
+    EXPECT_EQ(Checker->Rows("SELECT A FROM T ORDER BY A"), std::vector<std::string>{"1"});
+
+    before.clear();
+    Run({"INSERT INTO T VALUES (4);", "EXIT;", "INSERT INTO T VALUES (5);"});
+    EXPECT_EQ(before, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(Checker->Rows("SELECT A FROM T ORDER BY A"), (std::vector<std::string>{"1", "4"}));
+
+    Run({"QUIT NOW;"});
+    ASSERT_EQ(Failures.size(), 1u) << "sent to the server, which refuses it";
+}
+
 // ---------------------------------------------------------------------------
 // A lost connection stops the run whatever the handler answers: nothing after
 // it could run.
