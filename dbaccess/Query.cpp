@@ -685,7 +685,8 @@ std::string ScaledInteger(std::int64_t value, int scale)
     const size_t places = static_cast<size_t>(-scale);
     if (digits.size() <= places) digits.insert(0, places - digits.size() + 1, '0');
     digits.insert(digits.size() - places, ".");
-    return negative ? "-" + digits : digits;
+    if (negative) digits.insert(0, 1, '-');
+    return digits;
 }
 
 // Days since 17 November 1858 as a civil date.
