@@ -96,18 +96,6 @@ public:
     using Exception::Exception;
 };
 
-// Messages of the client library that mean the connection is gone.
-bool ConnectionLost(const std::string& message)
-{
-    static const char* const kSigns[] = {"CONNECTION LOST", "CONNECTION SHUTDOWN", "ERROR READING DATA FROM THE CONNECTION",
-                                         "ERROR WRITING DATA TO THE CONNECTION", "UNABLE TO COMPLETE NETWORK REQUEST",
-                                         "SHUTDOWN", "CONNECTION REJECTED BY REMOTE"};
-    const std::string upper = AsciiUpper(message);
-    for (const char* sign : kSigns)
-        if (upper.find(sign) != std::string::npos) return true;
-    return false;
-}
-
 // A failure fbscript found and reported itself, which stops the run.
 class ECommandFailed : public Exception {
 public:
@@ -963,9 +951,9 @@ void TScriptJob::OnError(TScriptRunner* sender, const TLineList* statement, std:
         Message("fbscript: there is no connection: give -d DATABASE, or begin the script with CONNECT "
                 "or CREATE DATABASE");
     }
-    // SQLCODE -902 says a system error precludes every later statement: the
-    // database shut down, the server went away.
-    if (!connecting && (sqlCode == -902 || ConnectionLost(msg))) {
+    // The database shut down or the server went away: no later statement
+    // can run.
+    if (!connecting && sender->HandledErrorKind() == TDbErrorKind::ekConnectionLost) {
         // Going on would only fail again for every statement left.
         FLostConnection = true;
         stop = true;
@@ -1162,20 +1150,20 @@ TExitStatus TScriptJob::Execute()
         else if (e.ErrorCode == EISDIR) what = "is a folder, not a script file";
         else if (e.ErrorCode == EACCES) what = "permission denied";
         ReportFailure("", file + ": " + what);
+    } catch (const EScriptUnterminated& e) {
+        // A file read line by line that ends inside a statement: that
+        // statement did not run, and the run is a failure. The message names
+        // the file and line, not the statement before.
+        escaped = true;
+        ++FFailed;
+        Message("fbscript: " + e.Message());
     } catch (const EScriptSyntaxError& e) {
         escaped = true;
         ++FFailed;
-        if (e.Message().find("has no terminator") != std::string::npos) {
-            // A file read line by line that ends inside a statement: that
-            // statement did not run, and the run is a failure. The message
-            // names the file and line, not the statement before.
-            Message("fbscript: " + e.Message());
-        } else {
-            status = TExitStatus::esBadInput;
-            Message("fbscript: " + (FCurrent.Valid ? FCurrent.File : ScriptName()) + ": cannot parse the script" +
-                    (FCurrent.Valid ? " after line " + std::to_string(FCurrent.Line) : std::string()) + ": " +
-                    e.Message());
-        }
+        status = TExitStatus::esBadInput;
+        Message("fbscript: " + (FCurrent.Valid ? FCurrent.File : ScriptName()) + ": cannot parse the script" +
+                (FCurrent.Valid ? " after line " + std::to_string(FCurrent.Line) : std::string()) + ": " +
+                e.Message());
     } catch (const Exception& e) {
         escaped = true;
         ++FFailed;

@@ -912,8 +912,8 @@ void TQuery::ReadBlob(int index, const std::function<void(std::string_view)>& on
     ISC_QUAD id;
     std::memcpy(&id, v.sqldata, sizeof id);
     TStatusVector status{};
-    TIscHandle db = static_cast<TIscHandle>(database.Handle());
-    TIscHandle tr = static_cast<TIscHandle>(FTransaction->Handle());
+    TIscHandle db = ToIscHandle(database.Handle());
+    TIscHandle tr = ToIscHandle(FTransaction->Handle());
     TIscHandle blob{};
     lib.isc_open_blob2(status.data(), &db, &tr, &blob, &id, 0, nullptr);
     if (StatusFailed(status)) RaiseStatusError(lib, status, this);

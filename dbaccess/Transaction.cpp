@@ -95,7 +95,7 @@ void TTransaction::StartWithStatement(const std::string& text, int dialect)
         throw EDbClientError("The statement is too long to start a transaction with.");
 
     TClientLibrary& lib = FDefaultDatabase->Library();
-    TIscHandle db = static_cast<TIscHandle>(FDefaultDatabase->Handle());
+    TIscHandle db = ToIscHandle(FDefaultDatabase->Handle());
     TStatusVector status{};
     TIscHandle handle{};
     lib.isc_dsql_execute_immediate(status.data(), &db, &handle, static_cast<unsigned short>(text.size()),
@@ -108,7 +108,7 @@ void TTransaction::StartWithStatement(const std::string& text, int dialect)
         RaiseStatusError(lib, status, this);
     }
     if (!handle) throw EDbClientError("The statement started no transaction.");
-    FHandle = static_cast<std::uintptr_t>(handle);
+    FHandle = FromIscHandle(handle);
 }
 
 void TTransaction::CloseResults()

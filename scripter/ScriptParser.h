@@ -24,6 +24,13 @@ public:
     std::int32_t Line;
 };
 
+// A file run as it is read ends inside a statement: the statements before it
+// have run, that one has not.
+class EScriptUnterminated : public EScriptSyntaxError {
+public:
+    using EScriptSyntaxError::EScriptSyntaxError;
+};
+
 // Where a parse stopped at the end of its lines, so that a later parse of the
 // same lines with more appended carries on from there instead of scanning
 // them again (the file run's growing buffer).

@@ -420,12 +420,19 @@ bool TScriptRunner::HandleError(const EDbError& error, TErrorSite site, TStateme
     // whatever the handler answers.
     const auto* serverError = dynamic_cast<const EDbServerError*>(&error);
     const bool connectionLost = serverError && serverError->Kind == TDbErrorKind::ekConnectionLost;
+    FHandledErrorKind = serverError ? serverError->Kind : TDbErrorKind::ekOther;
     if (connectionLost) {
         if (!message.empty() && message.back() != '\n') message += "\r\n";
         message += "The connection is lost: the run stops here.";
     }
-    OnExecuteError(this, StatementIndex + 1, Desc.StartPos.Line + 1, &WorkList, error.SQLCode, message, doRollBack,
-                   FStop);
+    try {
+        OnExecuteError(this, StatementIndex + 1, Desc.StartPos.Line + 1, &WorkList, error.SQLCode, message,
+                       doRollBack, FStop);
+    } catch (...) {
+        FHandledErrorKind = TDbErrorKind::ekOther;
+        throw;
+    }
+    FHandledErrorKind = TDbErrorKind::ekOther;
     if (connectionLost) {
         FStop = true;
         // The server has ended the transaction with the attachment; only our

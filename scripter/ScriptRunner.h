@@ -10,6 +10,7 @@
 #include "base/Component.h"
 #include "base/LineList.h"
 #include "dbaccess/Database.h"
+#include "dbaccess/DbError.h"
 #include "dbaccess/Query.h"
 #include "dbaccess/Transaction.h"
 #include "scripter/ScriptParser.h"
@@ -102,6 +103,9 @@ public:
     void SetSkipStatement(bool value) { FSkipStatement = value; }
     // The stop request (the error event's Stop refers to it).
     bool StopRequested() const { return FStop; }
+    // While OnExecuteError runs: what the failure means (a lost connection
+    // stops the run whatever the handler answers); ekOther otherwise.
+    TDbErrorKind HandledErrorKind() const { return FHandledErrorKind; }
     // Asks a run in progress to end before its next statement (or the next
     // line of a file run) with EScriptInterrupted; the end-of-run steps, forced
     // writes among them, still run. Safe to call from a signal handler or
@@ -206,6 +210,7 @@ private:
     TQuery* FExecQuery = nullptr;                  // owned as a component
     bool FAutoCommitDDL = true;
     bool FStop = false;
+    TDbErrorKind FHandledErrorKind = TDbErrorKind::ekOther;
     bool FSkipStatement = false;
     bool FInBatch = false;
     TDynStringArray FBatchStatements;

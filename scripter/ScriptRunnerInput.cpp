@@ -149,7 +149,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
                 runMap(true);
                 map.clear();
                 if (first > 0 && !FStop) {
-                    throw EScriptSyntaxError(FileName + ": line " + std::to_string(first) +
+                    throw EScriptUnterminated(FileName + ": line " + std::to_string(first) +
                                                  ": the statement that begins here has no terminator (\"" +
                                                  terminator + "\") before the end of the file; it was not run",
                                              first);

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 #include "CliSupport.h"
 
 using namespace clitest;
@@ -473,6 +477,9 @@ TEST_F(FbscriptCli, PasswordsNeverAppearInOutput)
 
 namespace {
 
+#ifndef _WIN32
+// (A signal sent by a shell: Linux only. Windows consoles deliver Ctrl-C as
+// a console event, which no test here can send.)
 // Ctrl-C ends the run before its next statement; the end of the run still
 // switches a created database's forced writes back on.
 TEST_F(FbscriptCli, CtrlCEndsTheRunAndRestoresForcedWrites)
@@ -502,5 +509,6 @@ TEST_F(FbscriptCli, CtrlCEndsTheRunAndRestoresForcedWrites)
     db.Close();
     EXPECT_EQ(Query(created, "SELECT COUNT(*) FROM T"), "0") << "the INSERT after the interrupt did not run";
 }
+#endif
 
 }  // namespace

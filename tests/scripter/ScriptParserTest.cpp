@@ -295,7 +295,10 @@ TEST_P(ScriptParserSetTermFailure, RefusesTheScriptNamingTheLine)
         EXPECT_NE(e.Message().find(c.MessagePart), std::string::npos) << e.Message();
     }
     EXPECT_EQ(term, c.Terminator) << "the terminator is not changed";
-    for (const TStatementDesc& d : map) EXPECT_LT(d.StartPos.Line, c.Line - 1) << "nothing after the SET TERM";
+    for (const TStatementDesc& d : map) {
+        const std::int32_t start = d.StartPos.Line;  // a packed field: copied, not bound
+        EXPECT_LT(start, c.Line - 1) << "nothing after the SET TERM";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
