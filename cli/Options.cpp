@@ -322,7 +322,7 @@ OPTIONS
                             exact numbers as strings, ISO 8601 dates, binary
                             data in base64)
     -o, --output FILE       write rows (and echoed statements) to FILE
-    --connect-timeout S     give up connecting with -d after S seconds
+    --connect-timeout S     give up connecting (-d, CONNECT) after S seconds
                             (default 30)
     --list                  parse only, and print the statement map, one JSON
                             object a line: number, start and end (line 0-based,

@@ -36,7 +36,7 @@ struct TOptions {
     bool List = false;
     TResultFormat Format = TResultFormat::rfTable;  // --format: how rows are printed
     std::string OutputFile;
-    int ConnectTimeout = 30;                         // seconds, for the -d connection                          // -o: rows go there instead of standard output
+    int ConnectTimeout = 30;                         // seconds, for every connection                          // -o: rows go there instead of standard output
     bool Help = false;
     bool Version = false;
 };

@@ -1091,6 +1091,7 @@ TExitStatus TScriptJob::Execute()
         OnError(sender, statement, sqlCode, msg, doRollBack, stop);
     };
     UpdateGrouping(&runner);
+    runner.SetConnectTimeout(FOptions.ConnectTimeout);
 
     const bool tty = IsTerminal(FErr);
     if (tty && !FOptions.Quiet) {

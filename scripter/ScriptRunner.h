@@ -79,6 +79,10 @@ public:
     // transaction the group's earlier statements, undone with the group, are
     // run again one by one.
     bool GroupStatements() const { return FGroupStatements; }
+    // Seconds a connection the script opens (CONNECT, after CREATE DATABASE,
+    // RECONNECT) may take to be answered; 0 leaves it to the client library.
+    int ConnectTimeout() const { return FConnectTimeout; }
+    void SetConnectTimeout(int seconds) { FConnectTimeout = seconds; }
     void SetGroupStatements(bool value) { FGroupStatements = value; }
 
     // The transaction every statement runs in: Transaction, else the internal one.
@@ -227,6 +231,7 @@ private:
     int FInputDepth = 0;  // nesting of INPUT files
     bool FRunning = false;  // inside ExecuteScript's loop: Script may not change
     bool FGroupStatements = false;
+    int FConnectTimeout = 0;
     bool FGroupingSuspended = false;  // the owner went on after a failure
     TStatementGroup FGroup;
     std::string FGroupScratch;

@@ -77,6 +77,7 @@ void TScriptRunner::ApplyConnectWords(TTextPos From, TTextPos Limit)
     TDatabase& db = *FConnection;
     db.SetConnected(false);
     db.DBParams().Clear();
+    if (FConnectTimeout > 0) db.DBParams().Add("connect_timeout=" + std::to_string(FConnectTimeout));
     std::string statementCharSet;  // SET NAMES of a CREATE DATABASE statement
     for (TTextPos w = From; w.Col != 0; w = NextWord(w, Limit)) {
         if (WordIs("SET", w, Limit)) {

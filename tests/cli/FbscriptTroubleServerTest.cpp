@@ -91,20 +91,38 @@ TEST_F(FbscriptTrouble, CtrlCAndSigtermStopInOrderAndRollBack)
 
 TEST_F(FbscriptTrouble, APortThatNeverAnswersTimesOut)
 {
-    // A listener that accepts and then says nothing.
+    // A listener that accepts and then says nothing, reached through -d and
+    // through the script's own CONNECT.
     const std::string port = std::to_string(std::stoi(testenv::ServerPort()) + 9);
-    WriteFile(Dir + "/q.sql", "SELECT 1 FROM RDB$DATABASE;\n");
-    const std::string listener = "python3 -c \"import socket,time\ns=socket.socket()\n"
-                                 "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
-                                 "s.bind(('127.0.0.1'," + port + "))\ns.listen(5)\nc=s.accept()\ntime.sleep(20)\"";
-    const std::string cmd = "cd " + Quote(Dir) + " && { " + listener + " & lp=$!; sleep 0.5; start=$(date +%s); " +
-                            Quote(FBSCRIPT_PATH) + " --connect-timeout 2 -d 127.0.0.1/" + port +
-                            ":/x.fdb -u SYSDBA -p x q.sql >out.txt 2>err.txt; echo $? >rc.txt; "
-                            "echo $(( $(date +%s) - start )) >took.txt; kill $lp; }";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(Rc(), "3\n") << Err();
-    EXPECT_LE(std::atoi(ReadFile(Dir + "/took.txt").c_str()), 6) << Err();
-    EXPECT_TRUE(Contains(Err(), "cannot connect to 127.0.0.1/" + port)) << Err();
+    const std::string silent = "127.0.0.1/" + port + ":/x.fdb";
+    struct TCase {
+        const char* Name;
+        std::string Args;
+        std::string Script;
+        const char* Status;
+        std::string Said;
+    };
+    const TCase cases[] = {
+        {"-d", "-d " + silent + " -u SYSDBA -p x", "SELECT 1 FROM RDB$DATABASE;\n", "3\n",
+         "cannot connect to 127.0.0.1/" + port},
+        {"CONNECT", "", "CONNECT '" + silent + "' USER 'SYSDBA' PASSWORD 'x';\nSELECT 1 FROM RDB$DATABASE;\n", "3\n",
+         "q.sql:1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(Dir + "/q.sql", c.Script);
+        const std::string listener = "python3 -c \"import socket,time\ns=socket.socket()\n"
+                                     "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                                     "s.bind(('127.0.0.1'," + port + "))\ns.listen(5)\nc=s.accept()\ntime.sleep(20)\"";
+        const std::string cmd = "cd " + Quote(Dir) + " && { " + listener + " & lp=$!; sleep 0.5; start=$(date +%s); " +
+                                Quote(FBSCRIPT_PATH) + " --connect-timeout 2 " + c.Args +
+                                " q.sql >out.txt 2>err.txt; echo $? >rc.txt; "
+                                "echo $(( $(date +%s) - start )) >took.txt; kill $lp; wait $lp; }";
+        std::system(cmd.c_str());
+        EXPECT_EQ(Rc(), c.Status) << Err();
+        EXPECT_LE(std::atoi(ReadFile(Dir + "/took.txt").c_str()), 6) << Err();
+        EXPECT_TRUE(Contains(Err(), c.Said)) << Err();
+    }
 }
 
 }  // namespace
