@@ -1,5 +1,10 @@
 # fbscript printing rows and carrying out isql's commands: the real binary
-# against embedded databases, compared with isql where both print.
+# against embedded databases, compared with isql where both print. They drive
+# it through a POSIX shell (signals, FIFOs, /dev/zero, a silent listener), so
+# they run on Linux; under wine fbscript.exe has its console cases.
+if(WIN32)
+  return()
+endif()
 restaurol_add_test(cli_results_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FbscriptResultsTest.cpp
   LIBS restaurol_dbaccess)
