@@ -101,8 +101,25 @@ void SetBinaryMode(std::FILE* f)
     _setmode(_fileno(f), _O_BINARY);
 }
 
+bool SystemCodePageToUtf8(std::string_view bytes, const TSystemCodePage& page, std::string& utf8)
+{
+    utf8.clear();
+    if (bytes.empty()) return true;
+    const int size = static_cast<int>(bytes.size());
+    const int units = MultiByteToWideChar(page.WindowsNumber, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (units <= 0) return false;
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(page.WindowsNumber, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), units);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return false;
+    utf8.resize(static_cast<size_t>(length));
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data(), length, nullptr, nullptr);
+    return true;
+}
+
 #else
 #include <dlfcn.h>
+#include <iconv.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -168,5 +185,23 @@ bool TerminalTakesEscapeCodes(std::FILE* f)
 
 void SetBinaryMode(std::FILE*)
 {
+}
+
+bool SystemCodePageToUtf8(std::string_view bytes, const TSystemCodePage& page, std::string& utf8)
+{
+    utf8.clear();
+    iconv_t converter = iconv_open("UTF-8", page.IconvName);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string out(bytes.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes.data());  // iconv's signature; it is not written
+    size_t inLeft = bytes.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    const bool ok = iconv(converter, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+    iconv_close(converter);
+    if (!ok) return false;
+    out.resize(out.size() - outLeft);
+    utf8 = std::move(out);
+    return true;
 }
 #endif

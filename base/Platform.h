@@ -31,3 +31,14 @@ bool TerminalTakesEscapeCodes(std::FILE* f);
 // `f` reads bytes as they are: no CR LF translation and no end at a Ctrl-Z
 // byte (Windows text mode); nothing to do on Linux.
 void SetBinaryMode(std::FILE* f);
+
+// A code page the system's own converter knows: its Windows number and its
+// iconv name.
+struct TSystemCodePage {
+    unsigned WindowsNumber;
+    const char* IconvName;
+};
+// Converts text in `page` to UTF-8 with the system's converter
+// (MultiByteToWideChar on Windows, iconv elsewhere). False when the system
+// does not know the page or the bytes are not valid in it.
+bool SystemCodePageToUtf8(std::string_view bytes, const TSystemCodePage& page, std::string& utf8);

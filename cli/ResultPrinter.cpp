@@ -1,6 +1,7 @@
 #include "cli/ResultPrinter.h"
 
 #include "base/CodePage.h"
+#include "base/Platform.h"
 #include "cli/OutputSink.h"
 #include "dbaccess/Query.h"
 
@@ -63,10 +64,46 @@ int BytesPerChar(int charSet)
     switch (charSet) {
     case csUtf8: return 4;
     case csFss: return 3;
-    case 5: return 2;  // SJIS_0208
-    case 6: return 3;  // EUCJ_0208
+    case 5: return 2;   // SJIS_0208
+    case 6: return 3;   // EUCJ_0208
+    case 44: return 2;  // KSC_5601
+    case 56: return 2;  // BIG_5
+    case 57: return 2;  // GB_2312
+    case 67: return 2;  // GBK
+    case 68: return 2;  // CP943C
+    case 69: return 4;  // GB18030
     default: return 1;
     }
+}
+
+// Firebird's character sets (RDB$CHARACTER_SET_ID) that the system's own
+// converter reads; the few this program converts itself are not here.
+const TSystemCodePage* SystemCodePageOf(int charSet)
+{
+    struct TEntry {
+        int CharSet;
+        TSystemCodePage Page;
+    };
+    static const TEntry kPages[] = {
+        {5, {932, "SHIFT_JIS"}},    {6, {20932, "EUC-JP"}},     {9, {737, "CP737"}},
+        {10, {437, "CP437"}},       {11, {850, "CP850"}},       {12, {865, "CP865"}},
+        {13, {860, "CP860"}},       {14, {863, "CP863"}},       {15, {775, "CP775"}},
+        {16, {858, "CP858"}},       {17, {862, "CP862"}},       {18, {864, "CP864"}},
+        {22, {28592, "ISO-8859-2"}}, {23, {28593, "ISO-8859-3"}}, {34, {28594, "ISO-8859-4"}},
+        {35, {28595, "ISO-8859-5"}}, {36, {28596, "ISO-8859-6"}}, {37, {28597, "ISO-8859-7"}},
+        {38, {28598, "ISO-8859-8"}}, {39, {28599, "ISO-8859-9"}}, {40, {28603, "ISO-8859-13"}},
+        {44, {949, "CP949"}},       {45, {852, "CP852"}},       {46, {857, "CP857"}},
+        {47, {861, "CP861"}},       {48, {866, "CP866"}},       {49, {869, "CP869"}},
+        {51, {1250, "CP1250"}},     {52, {1251, "CP1251"}},     {54, {1253, "CP1253"}},
+        {55, {1254, "CP1254"}},     {56, {950, "BIG5"}},        {57, {936, "GB2312"}},
+        {58, {1255, "CP1255"}},     {59, {1256, "CP1256"}},     {60, {1257, "CP1257"}},
+        {63, {20866, "KOI8-R"}},    {64, {21866, "KOI8-U"}},    {65, {1258, "CP1258"}},
+        {66, {874, "TIS-620"}},     {67, {936, "GBK"}},         {68, {932, "CP932"}},
+        {69, {54936, "GB18030"}},
+    };
+    for (const TEntry& e : kPages)
+        if (e.CharSet == charSet) return &e.Page;
+    return nullptr;
 }
 
 std::string JsonString(std::string_view utf8)
@@ -159,11 +196,15 @@ std::string TextToUtf8(std::string_view bytes, int charSet)
     }
     case csWin1252:
         return Cp1252ToUtf8(bytes);
-    default:
-        // NONE, ASCII and the sets without a table here: UTF-8 stays, other
-        // bytes are read as the system's own code page.
+    default: {
+        std::string utf8;
+        if (const TSystemCodePage* page = SystemCodePageOf(charSet))
+            if (SystemCodePageToUtf8(bytes, *page, utf8)) return utf8;
+        // NONE, ASCII and bytes the character set's converter refuses:
+        // UTF-8 stays, other bytes are read as Windows-1252.
         if (ValidUtf8(bytes)) return std::string(bytes);
         return Cp1252ToUtf8(bytes);
+    }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "base/Exception.h"
+#include "base/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,41 @@ TEST(CodePage, WideFormMatchesUtf8FormAndRoundTrips)
     }
     EXPECT_EQ(WideToCp1252(L"\u4E2D"), "?");
     EXPECT_EQ(WideToCp1252(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00), L'x'}), "?x");  // one character
+}
+
+}  // namespace
+
+namespace {
+
+// The system's converter, on each platform: single- and multi-byte pages,
+// and what it must refuse.
+TEST(SystemCodePage, ConvertsToUtf8OrRefuses)
+{
+    struct TCase {
+        const char* Name;
+        TSystemCodePage Page;
+        std::string Bytes;
+        bool Converted;
+        std::string Utf8;
+    };
+    const TCase cases[] = {
+        {"win1251", {1251, "CP1251"}, "\xC6\xE6", true, "Жж"},
+        {"koi8r", {20866, "KOI8-R"}, "\xF6\xD6", true, "Жж"},
+        {"iso8859_2", {28592, "ISO-8859-2"}, "\xB1\xB6", true, "ąś"},
+        {"shift_jis", {932, "SHIFT_JIS"}, "\x82\xA0\x8A\xBF", true, "あ漢"},
+        {"ascii_stays", {1251, "CP1251"}, "abc", true, "abc"},
+        {"empty", {1251, "CP1251"}, "", true, ""},
+        {"cut_double_byte", {932, "SHIFT_JIS"}, "\x82", false, ""},
+        {"unknown_page", {12345, "NO-SUCH-PAGE"}, "abc", false, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string utf8 = "left over";
+        EXPECT_EQ(SystemCodePageToUtf8(c.Bytes, c.Page, utf8), c.Converted);
+        if (c.Converted) {
+            EXPECT_EQ(utf8, c.Utf8);
+        }
+    }
 }
 
 }  // namespace

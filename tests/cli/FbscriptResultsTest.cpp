@@ -116,6 +116,40 @@ TEST_F(FbscriptResults, ListValuesMatchIsqlForEveryType)
     EXPECT_EQ(ours.at("W"), "a€");
 }
 
+// Text in any of Firebird's character sets goes out in UTF-8, whether the
+// connection hands it over in the column's own set (NONE) or in its own.
+TEST_F(FbscriptResults, TextOfEveryCharacterSetGoesOutInUtf8)
+{
+    const TRun made = RunOnDb({Script("cs.sql",
+        "CREATE TABLE CS (W VARCHAR(4) CHARACTER SET WIN1251, L VARCHAR(4) CHARACTER SET ISO8859_2,\n"
+        "  K VARCHAR(4) CHARACTER SET KOI8R, S VARCHAR(4) CHARACTER SET SJIS_0208,\n"
+        "  D VARCHAR(4) CHARACTER SET DOS866, G VARCHAR(4) CHARACTER SET WIN1253);\n"
+        "INSERT INTO CS VALUES ('Жж', 'ąś', 'Жж', 'あ漢', 'Жж', 'Ωλ');\nCOMMIT;\n")});
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    struct TCase {
+        const char* CharSet;
+        const char* Columns;
+        std::map<std::string, std::string> Expected;
+    };
+    const TCase cases[] = {
+        {"NONE", "W, L, K, S, D, G", {{"W", "Жж"}, {"L", "ąś"}, {"K", "Жж"}, {"S", "あ漢"}, {"D", "Жж"}, {"G", "Ωλ"}}},
+        {"WIN1251", "W, K, D", {{"W", "Жж"}, {"K", "Жж"}, {"D", "Жж"}}},
+        {"KOI8R", "W", {{"W", "Жж"}}},
+        {"ISO8859_2", "L", {{"L", "ąś"}}},
+        {"SJIS_0208", "S", {{"S", "あ漢"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.CharSet);
+        const TRun run = Fbscript(Dir, {"-d", Db, "-u", "SYSDBA", "-p", "masterkey", "--charset", c.CharSet,
+                                        "--format", "list",
+                                        Script("q.sql", std::string("SELECT ") + c.Columns + " FROM CS;")});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        std::map<std::string, std::string> got = ListValues(run.Out);
+        for (auto& [name, value] : got) value.erase(value.find_last_not_of(' ') + 1);
+        EXPECT_EQ(got, c.Expected) << run.Out;
+    }
+}
+
 TEST_F(FbscriptResults, PrintsEveryTypeInEachFormat)
 {
     MakeTable();
