@@ -737,33 +737,8 @@ bool TQuery::FieldIsNull(int index) const
 
 std::string TQuery::BlobText(int index) const
 {
-    const XSQLVAR& v = FStatement->Out->sqlvar[index];
-    TDatabase& database = *FStatement->Database;
-    TClientLibrary& lib = database.Library();
-    if (!FTransaction || !FTransaction->Active()) throw EDbClientError("Transaction is not active.");
-    ISC_QUAD id;
-    std::memcpy(&id, v.sqldata, sizeof id);
-    TStatusVector status{};
-    TIscHandle db = ToIscHandle(database.Handle());
-    TIscHandle tr = ToIscHandle(FTransaction->Handle());
-    TIscHandle blob{};
-    lib.isc_open_blob2(status.data(), &db, &tr, &blob, &id, 0, nullptr);
-    if (StatusFailed(status)) RaiseStatusError(lib, status, this);
     std::string bytes;
-    char buffer[32 * 1024];
-    for (;;) {
-        unsigned short got = 0;
-        const TIscStatus rc = lib.isc_get_segment(status.data(), &blob, &got, sizeof buffer, buffer);
-        if (rc == isc_segstr_eof) break;
-        if (rc != 0 && rc != isc_segment) {
-            TStatusVector ignored{};
-            lib.isc_close_blob(ignored.data(), &blob);
-            RaiseStatusError(lib, status, this);
-        }
-        bytes.append(buffer, got);
-    }
-    lib.isc_close_blob(status.data(), &blob);
-    if (StatusFailed(status)) RaiseStatusError(lib, status, this);
+    ReadBlob(index, [&bytes](std::string_view piece) { bytes.append(piece); });
     return bytes;
 }
 
