@@ -40,6 +40,15 @@ TDbErrorKind ClassifyStatus(const std::vector<std::intptr_t>& status)
             case isc_no_dup:
                 kind = TDbErrorKind::ekDuplicateKey;
                 break;
+            case isc_convert_error:
+            case isc_arith_except:
+            case isc_string_truncation:
+            case isc_numeric_out_of_range:
+            case isc_malformed_string:
+            case isc_transliteration_failed:
+            case isc_date_range_exceeded:
+                if (kind == TDbErrorKind::ekOther) kind = TDbErrorKind::ekConversion;
+                break;
             default:
                 break;
             }

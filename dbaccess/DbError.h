@@ -25,6 +25,8 @@ enum class TDbErrorKind : std::uint8_t {
     ekSystemTableProtected = 3, // the server keeps the system table read-only
     ekObjectInUse = 4,          // metadata update refused: object in use
     ekDuplicateKey = 5,         // unique or primary key violation
+    ekConversion = 6,           // a value would not convert: conversion error, overflow, truncation,
+                                // malformed string, failed transliteration, date out of range
 };
 
 // The kind of a client-library status vector (codes at its error clusters).

@@ -203,6 +203,7 @@ void TScriptRunner::RunLoopStatement(TStatementDesc& Desc, TLineList& Text, std:
     if (FGroupStatements && !FInBatch && TryJoinGroup(Desc, Text, StatementNo, LineNo)) return;
     FlushGroup();
     if (FStop) return;
+    if (Desc.Kind != TStatementKind::skDML && Desc.Kind != TStatementKind::skExecute) DropParamBlocks();
     switch (Desc.Kind) {
     case TStatementKind::skBatchStart:
         FInBatch = true;
@@ -240,6 +241,7 @@ void TScriptRunner::CheckInterrupt() const
 // must come back on. The first failure is raised at the end, never swallowed.
 void TScriptRunner::EndOfRun(bool fileRun)
 {
+    DropParamBlocks();
     std::exception_ptr failure;
     const auto attempt = [&](auto step) {
         try {

@@ -84,6 +84,15 @@ public:
     int ConnectTimeout() const { return FConnectTimeout; }
     void SetConnectTimeout(int seconds) { FConnectTimeout = seconds; }
     void SetGroupStatements(bool value) { FGroupStatements = value; }
+    // Within grouping (dialect 3): consecutive INSERTs of plain literals into
+    // one table go further, as one prepared EXECUTE BLOCK re-executed with
+    // the literals as parameters, each declared with its literal's own type.
+    // On by default; takes effect only when GroupStatements is on.
+    bool ParameteriseGroups() const { return FParameteriseGroups; }
+    void SetParameteriseGroups(bool value) { FParameteriseGroups = value; }
+    // Statements the last run sent in parameterised blocks (a figure for
+    // benchmarks and tests).
+    std::int64_t ParameterisedStatements() const { return FParameterisedStatements; }
 
     // The transaction every statement runs in: Transaction, else the internal one.
     TTransaction* EffectiveTransaction() const;
@@ -173,7 +182,24 @@ private:
     bool TryJoinGroup(TStatementDesc& Desc, TLineList& Text, std::int32_t StatementNo, std::int32_t LineNo);
     void FlushGroup();
     void RunGroupRange(int first, int last);
+    void RunLiteralRange(int first, int last);
+    void RunParamRange(int first, int last);
     void RunGroupMemberAlone(TStatementGroup::TMember& member);
+    void FireAfterEvents(int first, int last);
+    bool FailsToCompile(const std::string& block);
+    // Runs a member's own text inside a savepoint that undoes it if it ran.
+    void RunAloneInSavepoint(TStatementGroup::TMember& member);
+    // A member failed while its block ran: reports `error` as its own, then,
+    // when the owner goes on, runs what the block's undoing took back.
+    void GroupMemberFailed(int first, int last, int failing, bool named, const class EDbError& error);
+    // Whether parameterised blocks may be used on the current connection
+    // (dialect 3 both sides); learns its character set once.
+    bool ParamBlocksUsable();
+    // The prepared block for `text`, from the cache or prepared now.
+    TQuery& ParamBlockQuery(const std::string& text);
+    // Prepared blocks hold their tables in use: dropped before anything that
+    // may change a table, and at the end of a run.
+    void DropParamBlocks();
     std::int32_t GroupMemberLine(const TStatementGroup::TMember& member) const;
 
     // Walking the words of one statement (ScriptRunnerConnect.cpp). `limit`
@@ -235,6 +261,17 @@ private:
     bool FGroupingSuspended = false;  // the owner went on after a failure
     TStatementGroup FGroup;
     std::string FGroupScratch;
+    bool FParameteriseGroups = true;
+    std::int64_t FParameterisedStatements = 0;
+    struct TParamBlock {
+        std::string Text;
+        std::unique_ptr<TQuery> Query;
+    };
+    std::vector<TParamBlock> FParamBlocks;  // most recently used last
+    // The connection the facts below were learnt on (its handle), and them.
+    std::uintptr_t FParamConnection = 0;
+    bool FParamUsable = false;
+    std::string FParamCharSet;
     // EXECUTE PROCEDURE: whether the procedure has outputs, learnt from its
     // first call, which runs alone; forgotten at any statement that may
     // change it.

@@ -5,13 +5,29 @@
 
 #include "scripter/ScriptRunner.h"
 
+#include "base/SqlScanner.h"
 #include "dbaccess/DbError.h"
+
+#include <algorithm>
 
 namespace {
 
 // "Too many Contexts of Relation/Procedure/Views": raised while the block is
 // compiled, before any of it ran.
 constexpr long kGdsTooManyContexts = 335544800L;
+
+// Fewer inserts of one shape than this run as a literal block: a prepare of
+// their own would cost more than it saves.
+constexpr int kMinParamRun = 4;
+
+// Whether a failure came out of a trigger, procedure or function.
+bool NamesRoutine(std::string_view message)
+{
+    return message.find("At trigger ") != std::string_view::npos ||
+           message.find("At procedure ") != std::string_view::npos ||
+           message.find("At function ") != std::string_view::npos;
+}
+
 
 class TGroupClearer {
 public:
@@ -29,6 +45,8 @@ private:
 void TScriptRunner::ResetGrouping()
 {
     FGroup.Clear();
+    DropParamBlocks();
+    FParameterisedStatements = 0;
     FGroupingSuspended = false;
     FProcedureOutputs.clear();
     FLearnProcedure.clear();
@@ -105,6 +123,52 @@ void TScriptRunner::RunGroupMemberAlone(TStatementGroup::TMember& member)
 
 void TScriptRunner::RunGroupRange(int first, int last)
 {
+    if (!FParameteriseGroups || last - first < kMinParamRun || !ParamBlocksUsable()) {
+        RunLiteralRange(first, last);
+        return;
+    }
+    for (int i = first; i < last; ++i) {
+        TStatementGroup::TMember& member = FGroup.Member(i);
+        member.Parameterised = ParseLiteralInsert(member.Text, member.Insert);
+    }
+    // Parameterised runs long enough to pay for their prepare; the members
+    // between them as literal blocks.
+    int literalFrom = first;
+    for (int i = first; i < last;) {
+        const int run = FGroup.ParamRunLength(i, last);
+        if (run < kMinParamRun) {
+            ++i;
+            continue;
+        }
+        if (literalFrom < i) RunLiteralRange(literalFrom, i);
+        if (!FStop && !FGroupingSuspended) RunParamRange(i, i + run);
+        i += run;
+        literalFrom = i;
+        if (FStop) return;
+        if (FGroupingSuspended) {
+            // A failure the owner went on from: the rest one by one.
+            for (int k = i; k < last && !FStop; ++k) RunGroupMemberAlone(FGroup.Member(k));
+            return;
+        }
+    }
+    if (literalFrom < last) RunLiteralRange(literalFrom, last);
+}
+
+void TScriptRunner::GroupMemberFailed(int first, int last, int failing, bool named, const EDbError& error)
+{
+    TStatementGroup::TMember& member = FGroup.Member(failing);
+    const bool rolledBack =
+        HandleError(error, TErrorSite::esGeneric, member.Desc, member.StatementNo - 1, member.Lines);
+    if (FStop) return;
+    // The owner goes on: from here on, one statement at a time.
+    FGroupingSuspended = true;
+    if (!rolledBack && named)
+        for (int i = first; i < failing && !FStop; ++i) RunGroupMemberAlone(FGroup.Member(i));
+    for (int i = failing + 1; i < last && !FStop; ++i) RunGroupMemberAlone(FGroup.Member(i));
+}
+
+void TScriptRunner::RunLiteralRange(int first, int last)
+{
     if (last - first == 1) {
         RunGroupMemberAlone(FGroup.Member(first));
         return;
@@ -120,11 +184,12 @@ void TScriptRunner::RunGroupRange(int first, int last)
         if (server && server->GDSCode == kGdsTooManyContexts) {
             // Refused while compiling: nothing ran; smaller blocks will do.
             const int middle = first + (last - first) / 2;
-            RunGroupRange(first, middle);
-            if (!FStop) RunGroupRange(middle, last);
+            RunLiteralRange(first, middle);
+            if (!FStop) RunLiteralRange(middle, last);
             return;
         }
-        if (!server || CompiledOnly(error.Message())) {
+        if (!server || CompiledOnly(error.Message()) ||
+            (BlockLineOf(error.Message()) == 0 && FailsToCompile(block))) {
             // Failed before any statement ran (compiling the block, or an
             // error of the access layer): nothing happened, so each
             // statement goes to the server on its own and fails with its
@@ -132,33 +197,25 @@ void TScriptRunner::RunGroupRange(int first, int last)
             for (int i = first; i < last && !FStop; ++i) RunGroupMemberAlone(FGroup.Member(i));
             return;
         }
-        // A failure while the block ran names its line; one that names none
-        // is laid on the group's first statement rather than risk running
-        // any statement twice.
-        const int blockLine = BlockLineOf(error.Message());
         // A statement failed while the block ran: the server undid the whole
         // block. Report the failure as that statement's own; running the
         // statements again would repeat what cannot be undone (sequences,
-        // autonomous transactions).
+        // autonomous transactions). One that names no block line is laid on
+        // the group's first statement rather than risk running any twice.
+        const int blockLine = BlockLineOf(error.Message());
         int failing = first;
         for (int i = first; i < last; ++i)
             if (startLines[static_cast<std::size_t>(i - first)] <= blockLine) failing = i;
-        TStatementGroup::TMember& member = FGroup.Member(failing);
-        const bool named = blockLine > 0;
-        bool rolledBack = true;
-        try {
-            throw EDbServerError(WithoutBlockLine(error.Message()), error.SQLCode, server->Status, server->GDSCode);
-        } catch (const EDbError& own) {
-            rolledBack = HandleError(own, TErrorSite::esGeneric, member.Desc, member.StatementNo - 1, member.Lines);
-        }
-        if (FStop) return;
-        // The owner goes on: from here on, one statement at a time.
-        FGroupingSuspended = true;
-        if (!rolledBack && named)
-            for (int i = first; i < failing && !FStop; ++i) RunGroupMemberAlone(FGroup.Member(i));
-        for (int i = failing + 1; i < last && !FStop; ++i) RunGroupMemberAlone(FGroup.Member(i));
+        GroupMemberFailed(first, last, failing, blockLine > 0,
+                          EDbServerError(WithoutBlockLine(error.Message()), error.SQLCode, server->Status,
+                                         server->GDSCode));
         return;
     }
+    FireAfterEvents(first, last);
+}
+
+void TScriptRunner::FireAfterEvents(int first, int last)
+{
     for (int i = first; i < last; ++i) {
         TStatementGroup::TMember& member = FGroup.Member(i);
         try {
@@ -169,4 +226,164 @@ void TScriptRunner::RunGroupRange(int first, int last)
             if (FStop) return;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Parameterised blocks
+
+bool TScriptRunner::ParamBlocksUsable()
+{
+    TDatabase* database = FExecQuery->Database() ? FExecQuery->Database() : EffectiveTransaction()->DefaultDatabase();
+    if (!database || !database->Connected() || database->SQLDialect() != 3) return false;
+    if (FParamConnection == database->Handle()) return FParamUsable;
+    FParamConnection = database->Handle();
+    FParamUsable = false;
+    try {
+        if (database->DatabaseSQLDialect() != 3) return false;
+        // Literals are in the connection's character set; their parameters
+        // must be declared in it.
+        TTransaction* transaction = EffectiveTransaction();
+        if (!transaction->Active()) transaction->StartTransaction();
+        TQuery query;
+        query.SetDatabase(database);
+        query.SetTransaction(transaction);
+        query.SetSQL("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$CHARACTER_SETS WHERE RDB$CHARACTER_SET_ID = " +
+                     std::to_string(database->AttachmentCharSet()));
+        query.ExecQuery();
+        if (!query.Next() || query.FieldIsNull(0)) return false;
+        FParamCharSet = query.FieldAsString(0);
+        query.Close();
+    } catch (const EDbError&) {
+        return false;  // the literal path reports whatever is wrong
+    }
+    for (char c : FParamCharSet)
+        if (!sqlscan::IsNameChar(c)) return false;
+    FParamUsable = !FParamCharSet.empty();
+    return FParamUsable;
+}
+
+TQuery& TScriptRunner::ParamBlockQuery(const std::string& text)
+{
+    constexpr std::size_t kCached = 8;
+    for (std::size_t i = FParamBlocks.size(); i-- > 0;) {
+        const TQuery& cached = *FParamBlocks[i].Query;
+        if (FParamBlocks[i].Text != text || cached.Transaction() != FExecQuery->Transaction() ||
+            cached.Database() != FExecQuery->Database())
+            continue;
+        TParamBlock hit = std::move(FParamBlocks[i]);
+        FParamBlocks.erase(FParamBlocks.begin() + static_cast<std::ptrdiff_t>(i));
+        FParamBlocks.push_back(std::move(hit));
+        return *FParamBlocks.back().Query;
+    }
+    auto query = std::make_unique<TQuery>();
+    query->SetDatabase(FExecQuery->Database());
+    query->SetTransaction(FExecQuery->Transaction());
+    query->SetSQL(text);
+    query->PrepareOnly();
+    if (FParamBlocks.size() >= kCached) FParamBlocks.erase(FParamBlocks.begin());
+    FParamBlocks.push_back(TParamBlock{text, std::move(query)});
+    return *FParamBlocks.back().Query;
+}
+
+void TScriptRunner::DropParamBlocks()
+{
+    FParamBlocks.clear();  // each frees its statement
+    FParamConnection = 0;
+    FParamUsable = false;
+}
+
+void TScriptRunner::RunParamRange(int first, int last)
+{
+    const std::string text = FGroup.ParamBlockText(first, last, FParamCharSet);
+    TQuery* query = nullptr;
+    try {
+        TTransaction* transaction = EffectiveTransaction();
+        if (!transaction->Active()) transaction->StartTransaction();
+        query = &ParamBlockQuery(text);
+    } catch (const EDbError&) {
+        // Refused while preparing: nothing ran; the literal block says why.
+        RunLiteralRange(first, last);
+        return;
+    }
+    int param = 0;
+    for (int i = first; i < last; ++i)
+        for (const TLiteral& lit : FGroup.Member(i).Insert.Values) {
+            if (lit.Kind == TLiteralKind::lkNull) query->SetParamNull(param++);
+            else query->SetParamString(param++, lit.Value);
+        }
+    try {
+        query->ExecQuery();
+    } catch (const EDbError& error) {
+        const auto* server = dynamic_cast<const EDbServerError*>(&error);
+        const int blockLine = BlockLineOf(error.Message());
+        const bool conversion = server && server->Kind == TDbErrorKind::ekConversion;
+        if (!server || (blockLine == 0 && conversion)) {
+            // The parameters were refused on their way in, before any
+            // statement ran: the literal block reports it as the statement's own.
+            RunLiteralRange(first, last);
+            return;
+        }
+        const int failing = blockLine > 0 ? std::clamp(first + blockLine - TStatementGroup::kParamBlockFirstLine,
+                                                       first, last - 1)
+                                          : first;
+        // What the statement's own text says. Parameters change the texts of
+        // conversion failures ("actual length" is the declared one): such a
+        // failure of the statement's own values (not of a trigger or routine
+        // it set off, which sees the same values either way) is taken from
+        // its text run alone inside a savepoint; it fails where it did, on
+        // its values, before any trigger. Any other failure its literal text
+        // gives while compiling comes out of a prepare, which runs nothing.
+        TStatementGroup::TMember& member = FGroup.Member(failing);
+        const bool ownValues = blockLine > 0 && conversion &&
+                               !NamesRoutine(WithoutBlockLine(error.Message()));
+        try {
+            if (ownValues) RunAloneInSavepoint(member);
+            else {
+                FExecQuery->SetSQL(member.Lines);
+                FExecQuery->PrepareOnly();
+            }
+        } catch (const EDbError& own) {
+            GroupMemberFailed(first, last, failing, blockLine > 0, own);
+            return;
+        }
+        GroupMemberFailed(first, last, failing, blockLine > 0,
+                          EDbServerError(WithoutBlockLine(error.Message()), error.SQLCode, server->Status,
+                                         server->GDSCode));
+        return;
+    }
+    FParameterisedStatements += last - first;
+    FireAfterEvents(first, last);
+}
+
+// Some compile failures name no line ("Conversion error from string" of a
+// typed literal); whether a block without a block line in its failure failed
+// while compiling is asked of a prepare, which runs nothing.
+bool TScriptRunner::FailsToCompile(const std::string& block)
+{
+    try {
+        FExecQuery->SetSQL(block);
+        FExecQuery->PrepareOnly();
+    } catch (const EDbError&) {
+        return true;
+    }
+    return false;
+}
+
+void TScriptRunner::RunAloneInSavepoint(TStatementGroup::TMember& member)
+{
+    static const std::string kSavepoint = "RESTAUROL$OWN_TEXT";
+    FExecQuery->ExecDirect("SAVEPOINT " + kSavepoint);
+    try {
+        FExecQuery->SetSQL(member.Lines);
+        FExecQuery->ExecQuery();
+    } catch (const EDbError&) {
+        try {
+            FExecQuery->ExecDirect("RELEASE SAVEPOINT " + kSavepoint + " ONLY");
+        } catch (const EDbError&) {
+        }
+        throw;
+    }
+    // It ran this time: nothing of it stays.
+    FExecQuery->ExecDirect("ROLLBACK TO SAVEPOINT " + kSavepoint);
+    FExecQuery->ExecDirect("RELEASE SAVEPOINT " + kSavepoint + " ONLY");
 }

@@ -229,3 +229,147 @@ std::string TStatementGroup::BlockText(int first, int last, std::vector<int>& st
     block += "END";
     return block;
 }
+
+// ---------------------------------------------------------------------------
+// Parameterised blocks
+
+namespace {
+
+// What one value position of a parameterised run holds.
+struct TPositionType {
+    TLiteralKind Kind = TLiteralKind::lkNull;  // NULL until a member gives a value
+    int Scale = 0;
+    std::size_t MaxBytes = 0;  // strings: the longest
+};
+
+// Declared text length: a few sizes only, so that runs of one shape share
+// their block's text.
+std::size_t TextBucket(std::size_t bytes)
+{
+    std::size_t bucket = 16;
+    while (bucket < bytes) bucket *= 2;
+    return bucket;
+}
+
+// Bytes a parameter of this type takes in the message (a character of a
+// text may take 4 bytes), with its null indicator.
+std::size_t MessageBytes(const TPositionType& type)
+{
+    switch (type.Kind) {
+    case TLiteralKind::lkString: return TextBucket(type.MaxBytes) * 4 + 4;
+    case TLiteralKind::lkBoolean: return 4;
+    case TLiteralKind::lkDate:
+    case TLiteralKind::lkTime:
+    case TLiteralKind::lkNull: return 6;
+    default: return 10;
+    }
+}
+
+// Merges a member's literals into the run's position types; false when a
+// kind or scale differs.
+bool MergeInto(std::vector<TPositionType>& types, const TLiteralInsert& insert)
+{
+    if (insert.Values.size() != types.size()) return false;
+    for (std::size_t k = 0; k < types.size(); ++k) {
+        const TLiteral& lit = insert.Values[k];
+        TPositionType& type = types[k];
+        if (lit.Kind == TLiteralKind::lkNull) continue;
+        if (type.Kind == TLiteralKind::lkNull) {
+            type.Kind = lit.Kind;
+            type.Scale = lit.Scale;
+        } else if (type.Kind != lit.Kind || type.Scale != lit.Scale) {
+            return false;
+        }
+        if (lit.Kind == TLiteralKind::lkString) type.MaxBytes = std::max(type.MaxBytes, lit.Value.size());
+    }
+    return true;
+}
+
+std::size_t RowBytes(const std::vector<TPositionType>& types)
+{
+    std::size_t bytes = 0;
+    for (const TPositionType& type : types) bytes += MessageBytes(type);
+    return bytes;
+}
+
+void AppendDeclaredType(std::string& out, const TPositionType& type, std::string_view charSet)
+{
+    switch (type.Kind) {
+    case TLiteralKind::lkNull: out += "INTEGER"; break;
+    case TLiteralKind::lkInteger: out += "BIGINT"; break;
+    case TLiteralKind::lkExact:
+        out += "NUMERIC(18, ";
+        out += std::to_string(type.Scale);
+        out += ')';
+        break;
+    case TLiteralKind::lkApprox: out += "DOUBLE PRECISION"; break;
+    case TLiteralKind::lkString:
+        out += "VARCHAR(";
+        out += std::to_string(TextBucket(type.MaxBytes));
+        out += ") CHARACTER SET ";
+        out += charSet;
+        break;
+    case TLiteralKind::lkDate: out += "DATE"; break;
+    case TLiteralKind::lkTime: out += "TIME"; break;
+    case TLiteralKind::lkTimestamp: out += "TIMESTAMP"; break;
+    case TLiteralKind::lkBoolean: out += "BOOLEAN"; break;
+    }
+}
+
+}  // namespace
+
+int TStatementGroup::ParamRunLength(int first, int last) const
+{
+    const TMember& head = FMembers[static_cast<std::size_t>(first)];
+    if (!head.Parameterised) return 0;
+    std::vector<TPositionType> types(head.Insert.Values.size());
+    MergeInto(types, head.Insert);
+    std::vector<TPositionType> trial;
+    int count = 1;
+    for (int i = first + 1; i < last && count < kMaxParamMembers; ++i) {
+        const TMember& m = FMembers[static_cast<std::size_t>(i)];
+        if (!m.Parameterised || m.Insert.Target != head.Insert.Target) break;
+        trial = types;
+        if (!MergeInto(trial, m.Insert)) break;
+        if (RowBytes(trial) * static_cast<std::size_t>(count + 1) > kMaxParamBytes) break;
+        types.swap(trial);
+        ++count;
+    }
+    return count;
+}
+
+std::string TStatementGroup::ParamBlockText(int first, int last, std::string_view charSet) const
+{
+    const TMember& head = FMembers[static_cast<std::size_t>(first)];
+    std::vector<TPositionType> types(head.Insert.Values.size());
+    for (int i = first; i < last; ++i) MergeInto(types, FMembers[static_cast<std::size_t>(i)].Insert);
+
+    std::vector<std::string> declared(types.size());
+    for (std::size_t k = 0; k < types.size(); ++k) {
+        AppendDeclaredType(declared[k], types[k], charSet);
+        declared[k] += " = ?";
+    }
+    std::string block = "EXECUTE BLOCK (";
+    std::string body;
+    int param = 0;
+    for (int i = first; i < last; ++i) {
+        const TMember& m = FMembers[static_cast<std::size_t>(i)];
+        body += m.Insert.Target;
+        body += " VALUES (";
+        for (std::size_t k = 0; k < types.size(); ++k) {
+            const std::string name = "P" + std::to_string(param++);
+            if (param > 1) block += ", ";
+            block += name;
+            block += ' ';
+            block += declared[k];
+            if (k) body += ", ";
+            body += ':';
+            body += name;
+        }
+        body += ");\n";
+    }
+    block += ")\nAS BEGIN\n";
+    block += body;
+    block += "END";
+    return block;
+}

@@ -7,6 +7,7 @@
 // executes it and maps a failure back to its statement.
 
 #include "base/LineList.h"
+#include "scripter/LiteralInsert.h"
 #include "scripter/StatementModel.h"
 
 #include <cstdint>
@@ -55,6 +56,9 @@ public:
         std::int32_t LineNo = -1;  // as given to the statement loop
         bool EndsInLineComment = false;
         int Contexts = 0;
+        // An INSERT of plain literals (dialect 3): Insert holds its parts.
+        bool Parameterised = false;
+        TLiteralInsert Insert;
     };
 
     TStatementGroup() { FMembers.reserve(kMaxMembers); }  // members stay where they are
@@ -74,6 +78,24 @@ public:
     // statements each from a new line, "END". `startLines` receives the
     // 1-based block line on which each member begins.
     std::string BlockText(int first, int last, std::vector<int>& startLines) const;
+
+    // Parameterised blocks: consecutive INSERTs of one target whose literals
+    // are of the same kinds (NULL goes with any) share one prepared block,
+    // re-executed with the literals as parameters. Same-sized runs of one
+    // shape give the same text, so the prepared block is reused.
+    static constexpr int kMaxParamMembers = 64;
+    // What the parameters of one block may take; Firebird's messages are
+    // limited to 64 KB.
+    static constexpr std::size_t kMaxParamBytes = 32 * 1024;
+    // Member k of a parameterised block stands on block line k + this.
+    static constexpr int kParamBlockFirstLine = 3;
+    // How many members from `first` (before `last`) share one parameterised
+    // block; 0 when `first` is not parameterised.
+    int ParamRunLength(int first, int last) const;
+    // The block for members [first, last), its parameters declared in member
+    // order, each with the type of its literal (text in `charSet`, the
+    // connection's), then "AS BEGIN", the inserts one a line, "END".
+    std::string ParamBlockText(int first, int last, std::string_view charSet) const;
 
 private:
     std::vector<TMember> FMembers;

@@ -236,6 +236,11 @@ TEST(DbErrorKind, FromTheStatusCodes)
         {"connection lost behind a counted string", {cstr, 3, 0, gds, 335544726, end}, TDbErrorKind::ekConnectionLost},
         {"shutdown", {gds, 335544528, end}, TDbErrorKind::ekConnectionLost},
         {"duplicate key", {gds, 335544665, str, 0, end}, TDbErrorKind::ekDuplicateKey},
+        {"parameter refused: conversion behind a general code",
+         {gds, 335544569, gds, 335544334, str, 0, end}, TDbErrorKind::ekConversion},
+        {"string truncation", {gds, 335544321, gds, 335544914, end}, TDbErrorKind::ekConversion},
+        {"a key violation outranks a conversion", {gds, 335544334, gds, 335544665, end},
+         TDbErrorKind::ekDuplicateKey},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -3,3 +3,9 @@
 restaurol_add_test(scripter_group_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GroupTest.cpp
   LIBS restaurol_scripter)
+
+# Parameterised groups: which INSERTs take parameters, their block, and every
+# literal kind into every column type written the same both ways.
+restaurol_add_test(scripter_param_group_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ParamGroupTest.cpp
+  LIBS restaurol_scripter)
