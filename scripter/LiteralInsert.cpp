@@ -155,6 +155,16 @@ bool ParseLiteralInsert(std::string_view text, TLiteralInsert& out)
     if (table != TToken::tkWord && table != TToken::tkQuotedName) return false;
     out.Target.assign("INSERT INTO ");
     out.Target.append(tok.Text());
+    out.Table.clear();
+    if (table == TToken::tkQuotedName) {
+        const std::string_view quoted = tok.Text();
+        for (std::size_t k = 1; k + 1 < quoted.size(); ++k) {
+            out.Table += quoted[k];
+            if (quoted[k] == '"') ++k;
+        }
+    } else {
+        for (char c : tok.Text()) out.Table += sqlscan::Upper(c);
+    }
 
     int columns = -1;
     TToken t = tok.Next();

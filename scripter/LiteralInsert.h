@@ -39,6 +39,7 @@ struct TLiteralInsert {
     static constexpr std::size_t kMaxStringBytes = 4096;
 
     std::string Target;  // "INSERT INTO name (col, ...)", rebuilt from its words
+    std::string Table;   // the table's name as stored (unquoted: upper case)
     std::vector<TLiteral> Values;
 };
 

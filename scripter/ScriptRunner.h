@@ -90,8 +90,8 @@ public:
     // On by default; takes effect only when GroupStatements is on.
     bool ParameteriseGroups() const { return FParameteriseGroups; }
     void SetParameteriseGroups(bool value) { FParameteriseGroups = value; }
-    // Statements the last run sent in parameterised blocks (a figure for
-    // benchmarks and tests).
+    // Statements the last run sent in parameterised blocks, failed ones
+    // included (a figure for benchmarks and tests).
     std::int64_t ParameterisedStatements() const { return FParameterisedStatements; }
 
     // The transaction every statement runs in: Transaction, else the internal one.
@@ -195,6 +195,11 @@ private:
     // Whether parameterised blocks may be used on the current connection
     // (dialect 3 both sides); learns its character set once.
     bool ParamBlocksUsable();
+    // Whether inserts into `table` may take parameters: not into a view or a
+    // table with an identity column, whose value is drawn before the
+    // inserted values are converted (a failing statement's own text could
+    // not be run again for its message without drawing another).
+    bool TableTakesParams(const std::string& table);
     // The prepared block for `text`, from the cache or prepared now.
     TQuery& ParamBlockQuery(const std::string& text);
     // Prepared blocks hold their tables in use: dropped before anything that
@@ -272,6 +277,7 @@ private:
     std::uintptr_t FParamConnection = 0;
     bool FParamUsable = false;
     std::string FParamCharSet;
+    std::unordered_map<std::string, bool> FParamTables;  // TableTakesParams' answers
     // EXECUTE PROCEDURE: whether the procedure has outputs, learnt from its
     // first call, which runs alone; forgotten at any statement that may
     // change it.

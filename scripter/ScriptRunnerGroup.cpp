@@ -129,7 +129,8 @@ void TScriptRunner::RunGroupRange(int first, int last)
     }
     for (int i = first; i < last; ++i) {
         TStatementGroup::TMember& member = FGroup.Member(i);
-        member.Parameterised = ParseLiteralInsert(member.Text, member.Insert);
+        member.Parameterised =
+            ParseLiteralInsert(member.Text, member.Insert) && TableTakesParams(member.Insert.Table);
     }
     // Parameterised runs long enough to pay for their prepare; the members
     // between them as literal blocks.
@@ -285,9 +286,34 @@ TQuery& TScriptRunner::ParamBlockQuery(const std::string& text)
     return *FParamBlocks.back().Query;
 }
 
+bool TScriptRunner::TableTakesParams(const std::string& table)
+{
+    const auto known = FParamTables.find(table);
+    if (known != FParamTables.end()) return known->second;
+    bool takes = false;
+    try {
+        TQuery query;
+        query.SetDatabase(FExecQuery->Database());
+        query.SetTransaction(FExecQuery->Transaction());
+        query.SetSQL("SELECT (SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND "
+                     "RDB$IDENTITY_TYPE IS NOT NULL) + (SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                     "RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NOT NULL) FROM RDB$DATABASE");
+        query.SetParamString(0, table);
+        query.SetParamString(1, table);
+        query.ExecQuery();
+        takes = query.Next() && !query.FieldIsNull(0) && query.FieldAsString(0) == "0";
+        query.Close();
+    } catch (const EDbError&) {
+        takes = false;  // an older server: the literal path
+    }
+    FParamTables.emplace(table, takes);
+    return takes;
+}
+
 void TScriptRunner::DropParamBlocks()
 {
     FParamBlocks.clear();  // each frees its statement
+    FParamTables.clear();
     FParamConnection = 0;
     FParamUsable = false;
 }
@@ -311,6 +337,7 @@ void TScriptRunner::RunParamRange(int first, int last)
             if (lit.Kind == TLiteralKind::lkNull) query->SetParamNull(param++);
             else query->SetParamString(param++, lit.Value);
         }
+    FParameterisedStatements += last - first;
     try {
         query->ExecQuery();
     } catch (const EDbError& error) {
@@ -351,7 +378,6 @@ void TScriptRunner::RunParamRange(int first, int last)
                                          server->GDSCode));
         return;
     }
-    FParameterisedStatements += last - first;
     FireAfterEvents(first, last);
 }
 

@@ -15,13 +15,33 @@ bool SameWord(std::string_view text, std::size_t pos, std::size_t len, std::stri
     return true;
 }
 
-// Whether `text` holds `needle` (upper case), ignoring the case of letters.
-bool ContainsNoCase(std::string_view text, std::string_view needle)
+// Whether a string literal of the code reads, blanks trimmed, as one of the
+// clock's words.
+bool HoldsClockWord(std::string_view text)
 {
-    if (needle.size() > text.size()) return false;
-    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-        if (sqlscan::Upper(text[i]) != needle[0]) continue;
-        if (SameWord(text, i, needle.size(), needle)) return true;
+    const char* s = text.data();
+    const std::size_t len = text.size();
+    TSqlLexState st;
+    for (std::size_t i = 0; i < len;) {
+        if (!st.InCode()) {
+            i = sqlscan::SkipInState(st, s, len, i);
+            continue;
+        }
+        const std::size_t after = sqlscan::OpenAt(st, s, len, i);
+        if (after == i) {
+            ++i;
+            continue;
+        }
+        if (st.Lex != TSqlLex::lxSingleQuoted) {
+            i = after;
+            continue;
+        }
+        i = sqlscan::SkipInState(st, s, len, after);
+        std::size_t b = after, e = st.InCode() ? i - 1 : len;
+        while (b < e && sqlscan::IsBlank(s[b])) ++b;
+        while (e > b && sqlscan::IsBlank(s[e - 1])) --e;
+        for (std::string_view word : {"NOW", "TODAY", "TOMORROW", "YESTERDAY"})
+            if (SameWord(text, b, e - b, word)) return true;
     }
     return false;
 }
@@ -107,9 +127,9 @@ TGroupFitness ExamineForGroup(std::string_view text)
     if (first == TFirst::fkExecute && procLen == 0) return result;
     // The immediate call's own tokenizer knows no q-strings.
     if (sqlscan::ContainsQString(text)) return result;
-    // The clock's words as string literals; in a comment they cost only the grouping.
-    for (std::string_view word : {"'NOW'", "'TODAY'", "'TOMORROW'", "'YESTERDAY'"})
-        if (ContainsNoCase(text, word)) return result;
+    // The clock's words as string literals (the server reads them with
+    // blanks around); in a comment they cost only the grouping.
+    if (HoldsClockWord(text)) return result;
 
     int contexts = 1;
     switch (first) {

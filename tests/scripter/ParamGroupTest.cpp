@@ -330,6 +330,8 @@ struct TConfig {
     const std::vector<std::string>* Literals;
 };
 
+void PrintTo(const TConfig& config, std::ostream* os) { *os << config.Name; }
+
 class LiteralEquality : public ::testing::TestWithParam<TConfig> {};
 
 TEST_P(LiteralEquality, ParametersWriteWhatTheLiteralsWrite)
