@@ -332,8 +332,13 @@ TExitStatus TScriptJob::List()
 void TScriptJob::CheckInterrupt()
 {
     // An embedded engine, loaded with the first attachment, puts in its own
-    // handlers that shut it down at once: ours take them back.
-    if (StopSignal() == 0) InstallStopHandlers();
+    // handlers that shut it down at once: ours take them back, every few
+    // milliseconds rather than at every statement (two system calls each).
+    const auto now = std::chrono::steady_clock::now();
+    if (StopSignal() == 0 && now - FHandlersSetAt >= std::chrono::milliseconds(20)) {
+        InstallStopHandlers();
+        FHandlersSetAt = now;
+    }
     if (StopSignal() != 0) throw EInterrupted(StopSignal() == 2 ? "Ctrl-C" : "SIGTERM");
 }
 

@@ -128,4 +128,5 @@ private:
     bool FNoConnection = false;
     bool FHasDatabaseOption = false;
     bool FHintShown = false;
+    std::chrono::steady_clock::time_point FHandlersSetAt{};  // when CheckInterrupt last put our handlers back
 };

@@ -84,10 +84,16 @@ private:
 // A quoted string's content, doubled quotes made single.
 void Unquote(std::string_view quoted, std::string& out)
 {
+    const std::string_view inner = quoted.substr(1, quoted.size() - 2);
     out.clear();
-    for (std::size_t k = 1; k + 1 < quoted.size(); ++k) {
-        out += quoted[k];
-        if (quoted[k] == '\'') ++k;
+    for (std::size_t from = 0;;) {
+        const std::size_t quote = inner.find('\'', from);
+        if (quote == std::string_view::npos) {
+            out.append(inner.substr(from));
+            return;
+        }
+        out.append(inner.substr(from, quote + 1 - from));
+        from = quote + 2;
     }
 }
 
@@ -96,9 +102,11 @@ bool IsClockWord(std::string_view s)
     std::size_t b = 0, e = s.size();
     while (b < e && s[b] == ' ') ++b;
     while (e > b && s[e - 1] == ' ') --e;
-    std::string word;
-    for (std::size_t k = b; k < e; ++k) word += sqlscan::Upper(s[k]);
-    return word == "NOW" || word == "TODAY" || word == "TOMORROW" || word == "YESTERDAY";
+    if (e - b < 3 || e - b > 9) return false;
+    char word[10] = {};
+    for (std::size_t k = b; k < e; ++k) word[k - b] = sqlscan::Upper(s[k]);
+    const std::string_view w(word, e - b);
+    return w == "NOW" || w == "TODAY" || w == "TOMORROW" || w == "YESTERDAY";
 }
 
 // Digits, blanks and the separators of a numeric date or time, nothing else:

@@ -277,6 +277,7 @@ private:
     std::uintptr_t FParamConnection = 0;
     bool FParamUsable = false;
     std::string FParamCharSet;
+    int FParamBytesPerChar = 4;
     std::unordered_map<std::string, bool> FParamTables;  // TableTakesParams' answers
     // EXECUTE PROCEDURE: whether the procedure has outputs, learnt from its
     // first call, which runs alone; forgotten at any statement that may

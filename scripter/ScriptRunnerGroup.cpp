@@ -136,7 +136,7 @@ void TScriptRunner::RunGroupRange(int first, int last)
     // between them as literal blocks.
     int literalFrom = first;
     for (int i = first; i < last;) {
-        const int run = FGroup.ParamRunLength(i, last);
+        const int run = FGroup.ParamRunLength(i, last, FParamBytesPerChar);
         if (run < kMinParamRun) {
             ++i;
             continue;
@@ -248,11 +248,12 @@ bool TScriptRunner::ParamBlocksUsable()
         TQuery query;
         query.SetDatabase(database);
         query.SetTransaction(transaction);
-        query.SetSQL("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$CHARACTER_SETS WHERE RDB$CHARACTER_SET_ID = " +
-                     std::to_string(database->AttachmentCharSet()));
+        query.SetSQL("SELECT TRIM(RDB$CHARACTER_SET_NAME), RDB$BYTES_PER_CHARACTER FROM RDB$CHARACTER_SETS "
+                     "WHERE RDB$CHARACTER_SET_ID = " + std::to_string(database->AttachmentCharSet()));
         query.ExecQuery();
         if (!query.Next() || query.FieldIsNull(0)) return false;
         FParamCharSet = query.FieldAsString(0);
+        FParamBytesPerChar = query.FieldIsNull(1) ? 4 : std::clamp<int>(static_cast<int>(query.FieldAsInt64(1)), 1, 4);
         query.Close();
     } catch (const EDbError&) {
         return false;  // the literal path reports whatever is wrong

@@ -71,6 +71,11 @@ TGroupFitness ExamineForGroup(std::string_view text)
         std::size_t end = i;
         while (end < text.size() && sqlscan::IsNameChar(text[end])) ++end;
         const std::size_t len = end - i;
+        // q'...': the immediate call's own tokenizer knows no q-strings.
+        if (len == 1 && (c == 'q' || c == 'Q') && end < text.size() && text[end] == '\'') {
+            fits = false;
+            return std::string_view::npos;
+        }
         const int index = words++;
         if (index == 0) {
             if (SameWord(text, i, len, "INSERT")) first = TFirst::fkInsert;
@@ -125,8 +130,6 @@ TGroupFitness ExamineForGroup(std::string_view text)
     if (st.Lex == TSqlLex::lxLineComment) result.EndsInLineComment = true;
     else if (!st.InCode()) return result;
     if (first == TFirst::fkExecute && procLen == 0) return result;
-    // The immediate call's own tokenizer knows no q-strings.
-    if (sqlscan::ContainsQString(text)) return result;
     // The clock's words as string literals (the server reads them with
     // blanks around); in a comment they cost only the grouping.
     if (HoldsClockWord(text)) return result;
@@ -271,12 +274,11 @@ std::size_t TextBucket(std::size_t bytes)
     return bucket;
 }
 
-// Bytes a parameter of this type takes in the message (a character of a
-// text may take 4 bytes), with its null indicator.
-std::size_t MessageBytes(const TPositionType& type)
+// Bytes a parameter of this type takes in the message, with its null indicator.
+std::size_t MessageBytes(const TPositionType& type, int bytesPerChar)
 {
     switch (type.Kind) {
-    case TLiteralKind::lkString: return TextBucket(type.MaxBytes) * 4 + 4;
+    case TLiteralKind::lkString: return TextBucket(type.MaxBytes) * static_cast<std::size_t>(bytesPerChar) + 4;
     case TLiteralKind::lkBoolean: return 4;
     case TLiteralKind::lkDate:
     case TLiteralKind::lkTime:
@@ -305,10 +307,10 @@ bool MergeInto(std::vector<TPositionType>& types, const TLiteralInsert& insert)
     return true;
 }
 
-std::size_t RowBytes(const std::vector<TPositionType>& types)
+std::size_t RowBytes(const std::vector<TPositionType>& types, int bytesPerChar)
 {
     std::size_t bytes = 0;
-    for (const TPositionType& type : types) bytes += MessageBytes(type);
+    for (const TPositionType& type : types) bytes += MessageBytes(type, bytesPerChar);
     return bytes;
 }
 
@@ -338,7 +340,7 @@ void AppendDeclaredType(std::string& out, const TPositionType& type, std::string
 
 }  // namespace
 
-int TStatementGroup::ParamRunLength(int first, int last) const
+int TStatementGroup::ParamRunLength(int first, int last, int bytesPerChar) const
 {
     const TMember& head = FMembers[static_cast<std::size_t>(first)];
     if (!head.Parameterised) return 0;
@@ -351,7 +353,7 @@ int TStatementGroup::ParamRunLength(int first, int last) const
         if (!m.Parameterised || m.Insert.Target != head.Insert.Target) break;
         trial = types;
         if (!MergeInto(trial, m.Insert)) break;
-        if (RowBytes(trial) * static_cast<std::size_t>(count + 1) > kMaxParamBytes) break;
+        if (RowBytes(trial, bytesPerChar) * static_cast<std::size_t>(count + 1) > kMaxParamBytes) break;
         types.swap(trial);
         ++count;
     }

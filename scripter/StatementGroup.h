@@ -90,8 +90,9 @@ public:
     // Member k of a parameterised block stands on block line k + this.
     static constexpr int kParamBlockFirstLine = 3;
     // How many members from `first` (before `last`) share one parameterised
-    // block; 0 when `first` is not parameterised.
-    int ParamRunLength(int first, int last) const;
+    // block; 0 when `first` is not parameterised. `bytesPerChar`: the most a
+    // character of the connection's character set takes.
+    int ParamRunLength(int first, int last, int bytesPerChar = 4) const;
     // The block for members [first, last), its parameters declared in member
     // order, each with the type of its literal (text in `charSet`, the
     // connection's), then "AS BEGIN", the inserts one a line, "END".
