@@ -305,7 +305,9 @@ OPTIONS
                             done before it; the exit status still tells
     --one-by-one            send every statement on its own; by default runs of
                             INSERT, UPDATE, DELETE, MERGE and EXECUTE PROCEDURE
-                            go to the server as one EXECUTE BLOCK (not with
+                            go to the server as one EXECUTE BLOCK, and runs
+                            of literal INSERTs into one table as one prepared
+                            block with the literals as parameters (not with
                             --continue-on-error)
     --no-autoddl            do not commit after each data-definition statement
     --terminator T          statement terminator at the start (default ";")
