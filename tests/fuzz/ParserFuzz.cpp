@@ -1,12 +1,16 @@
 // Arbitrary bytes as a script: the first byte picks the starting terminator's
 // length (0..3), that many bytes follow as the terminator, the rest is split
 // into lines at LF. Every statement the parser stores must lie inside the
-// lines, in order, and every word walk over it must stay inside it. Our own
-// Exception is an accepted outcome; anything else aborts.
+// lines, in order, and every word walk over it must stay inside it. A
+// statement's text taken apart as a literal INSERT must come out the same
+// when put together again from its parts. Our own Exception is an accepted
+// outcome; anything else aborts.
 
 #include "base/Exception.h"
 #include "base/LineList.h"
+#include "scripter/LiteralInsert.h"
 #include "scripter/ScriptParser.h"
+#include "scripter/StatementGroup.h"
 #include "scripter/StatementText.h"
 
 #include <cstddef>
@@ -29,6 +33,49 @@ namespace {
 bool Inside(const TLineList& lines, TTextPos p)
 {
     return p.Line >= 0 && p.Line < lines.Count() && p.Col >= 1 && p.Col <= lines[p.Line].size();
+}
+
+// The INSERT put together again from its parts.
+std::string Rebuilt(const TLiteralInsert& insert)
+{
+    std::string text = insert.Target + " VALUES (";
+    for (std::size_t k = 0; k < insert.Values.size(); ++k) {
+        const TLiteral& lit = insert.Values[k];
+        if (k) text += ", ";
+        std::string quoted = "'";
+        for (char c : lit.Value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        quoted += "'";
+        switch (lit.Kind) {
+        case TLiteralKind::lkNull: text += "NULL"; break;
+        case TLiteralKind::lkString: text += quoted; break;
+        case TLiteralKind::lkDate: text += "DATE " + quoted; break;
+        case TLiteralKind::lkTime: text += "TIME " + quoted; break;
+        case TLiteralKind::lkTimestamp: text += "TIMESTAMP " + quoted; break;
+        default: text += lit.Value; break;
+        }
+    }
+    return text + ")";
+}
+
+void CheckLiteralInsert(const TLineList& text)
+{
+    std::string joined;
+    for (int i = 0; i < text.Count(); ++i) {
+        if (i) joined += '\n';
+        joined += text[i];
+    }
+    (void)ExamineForGroup(joined);
+    TLiteralInsert insert;
+    if (!ParseLiteralInsert(joined, insert)) return;
+    if (insert.Values.empty() || insert.Table.empty()) std::abort();
+    TLiteralInsert again;
+    if (!ParseLiteralInsert(Rebuilt(insert), again)) std::abort();
+    if (again.Target != insert.Target || again.Table != insert.Table || again.Values.size() != insert.Values.size())
+        std::abort();
+    for (std::size_t k = 0; k < insert.Values.size(); ++k)
+        if (again.Values[k].Kind != insert.Values[k].Kind || again.Values[k].Value != insert.Values[k].Value ||
+            again.Values[k].Scale != insert.Values[k].Scale)
+            std::abort();
 }
 
 bool Before(TTextPos a, TTextPos b) { return a.Line < b.Line || (a.Line == b.Line && a.Col <= b.Col); }
@@ -61,6 +108,7 @@ void Check(const TLineList& lines, TScriptParser& parser, const TScriptMap& map,
         std::size_t total = 0;
         for (const std::string& s : text) total += s.size();
         if (total > inputSize) Fail("text longer than the input", d);
+        CheckLiteralInsert(text);
 
         // Walk the words the way the runner's commands do.
         const TTextPos limit = open ? TTextPos{} : d.EndPos;
