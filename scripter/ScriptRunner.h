@@ -84,9 +84,11 @@ public:
     int ConnectTimeout() const { return FConnectTimeout; }
     void SetConnectTimeout(int seconds) { FConnectTimeout = seconds; }
     void SetGroupStatements(bool value) { FGroupStatements = value; }
-    // Within grouping (dialect 3): consecutive INSERTs of plain literals into
-    // one table go further, as one prepared EXECUTE BLOCK re-executed with
-    // the literals as parameters, each declared with its literal's own type.
+    // Within grouping (dialect 3): consecutive statements whose only
+    // variable parts are plain literals (INSERT ... VALUES, simple UPDATE and
+    // DELETE, EXECUTE PROCEDURE) go further, as one prepared EXECUTE BLOCK
+    // re-executed with the literals as parameters, each declared with its
+    // literal's own type.
     // On by default; takes effect only when GroupStatements is on.
     bool ParameteriseGroups() const { return FParameteriseGroups; }
     void SetParameteriseGroups(bool value) { FParameteriseGroups = value; }

@@ -130,7 +130,8 @@ void TScriptRunner::RunGroupRange(int first, int last)
     for (int i = first; i < last; ++i) {
         TStatementGroup::TMember& member = FGroup.Member(i);
         member.Parameterised =
-            ParseLiteralInsert(member.Text, member.Insert) && TableTakesParams(member.Insert.Table);
+            ParseLiteralStatement(member.Text, member.Literals) &&
+            (member.Literals.Table.empty() || TableTakesParams(member.Literals.Table));
     }
     // Parameterised runs long enough to pay for their prepare; the members
     // between them as literal blocks.
@@ -266,7 +267,7 @@ bool TScriptRunner::ParamBlocksUsable()
 
 TQuery& TScriptRunner::ParamBlockQuery(const std::string& text)
 {
-    constexpr std::size_t kCached = 8;
+    constexpr std::size_t kCached = 16;
     for (std::size_t i = FParamBlocks.size(); i-- > 0;) {
         const TQuery& cached = *FParamBlocks[i].Query;
         if (FParamBlocks[i].Text != text || cached.Transaction() != FExecQuery->Transaction() ||
@@ -334,7 +335,7 @@ void TScriptRunner::RunParamRange(int first, int last)
     }
     int param = 0;
     for (int i = first; i < last; ++i)
-        for (const TLiteral& lit : FGroup.Member(i).Insert.Values) {
+        for (const TLiteral& lit : FGroup.Member(i).Literals.Values) {
             if (lit.Kind == TLiteralKind::lkNull) query->SetParamNull(param++);
             else query->SetParamString(param++, lit.Value);
         }
@@ -362,7 +363,7 @@ void TScriptRunner::RunParamRange(int first, int last)
         // its values, before any trigger. Any other failure its literal text
         // gives while compiling comes out of a prepare, which runs nothing.
         TStatementGroup::TMember& member = FGroup.Member(failing);
-        const bool ownValues = blockLine > 0 && conversion &&
+        const bool ownValues = blockLine > 0 && conversion && FGroup.Member(failing).Literals.RerunSafe &&
                                !NamesRoutine(WithoutBlockLine(error.Message()));
         try {
             if (ownValues) RunAloneInSavepoint(member);

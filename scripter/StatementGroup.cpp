@@ -258,15 +258,8 @@ std::string TStatementGroup::BlockText(int first, int last, std::vector<int>& st
 
 namespace {
 
-// What one value position of a parameterised run holds.
-struct TPositionType {
-    TLiteralKind Kind = TLiteralKind::lkNull;  // NULL until a member gives a value
-    int Scale = 0;
-    std::size_t MaxBytes = 0;  // strings: the longest
-};
-
 // Declared text length: a few sizes only, so that runs of one shape share
-// their block's text.
+// their block's text; one for the whole block.
 std::size_t TextBucket(std::size_t bytes)
 {
     std::size_t bucket = 16;
@@ -274,60 +267,46 @@ std::size_t TextBucket(std::size_t bytes)
     return bucket;
 }
 
-// Bytes a parameter of this type takes in the message, with its null indicator.
-std::size_t MessageBytes(const TPositionType& type, int bytesPerChar)
+std::size_t LongestText(const TLiteralStatement& literals)
 {
-    switch (type.Kind) {
-    case TLiteralKind::lkString: return TextBucket(type.MaxBytes) * static_cast<std::size_t>(bytesPerChar) + 4;
-    case TLiteralKind::lkBoolean: return 4;
-    case TLiteralKind::lkDate:
-    case TLiteralKind::lkTime:
-    case TLiteralKind::lkNull: return 6;
-    default: return 10;
-    }
+    std::size_t longest = 0;
+    for (const TLiteral& lit : literals.Values)
+        if (lit.Kind == TLiteralKind::lkString) longest = std::max(longest, lit.Value.size());
+    return longest;
 }
 
-// Merges a member's literals into the run's position types; false when a
-// kind or scale differs.
-bool MergeInto(std::vector<TPositionType>& types, const TLiteralInsert& insert)
-{
-    if (insert.Values.size() != types.size()) return false;
-    for (std::size_t k = 0; k < types.size(); ++k) {
-        const TLiteral& lit = insert.Values[k];
-        TPositionType& type = types[k];
-        if (lit.Kind == TLiteralKind::lkNull) continue;
-        if (type.Kind == TLiteralKind::lkNull) {
-            type.Kind = lit.Kind;
-            type.Scale = lit.Scale;
-        } else if (type.Kind != lit.Kind || type.Scale != lit.Scale) {
-            return false;
-        }
-        if (lit.Kind == TLiteralKind::lkString) type.MaxBytes = std::max(type.MaxBytes, lit.Value.size());
-    }
-    return true;
-}
-
-std::size_t RowBytes(const std::vector<TPositionType>& types, int bytesPerChar)
+// Bytes the parameters of one statement take in the message, null
+// indicators included, with texts declared `textChars` long.
+std::size_t MessageBytes(const TLiteralStatement& literals, std::size_t textChars, int bytesPerChar)
 {
     std::size_t bytes = 0;
-    for (const TPositionType& type : types) bytes += MessageBytes(type, bytesPerChar);
+    for (const TLiteral& lit : literals.Values) {
+        switch (lit.Kind) {
+        case TLiteralKind::lkString: bytes += textChars * static_cast<std::size_t>(bytesPerChar) + 4; break;
+        case TLiteralKind::lkBoolean: bytes += 4; break;
+        case TLiteralKind::lkDate:
+        case TLiteralKind::lkTime:
+        case TLiteralKind::lkNull: bytes += 6; break;
+        default: bytes += 10; break;
+        }
+    }
     return bytes;
 }
 
-void AppendDeclaredType(std::string& out, const TPositionType& type, std::string_view charSet)
+void AppendDeclaredType(std::string& out, const TLiteral& lit, std::size_t textChars, std::string_view charSet)
 {
-    switch (type.Kind) {
+    switch (lit.Kind) {
     case TLiteralKind::lkNull: out += "INTEGER"; break;
     case TLiteralKind::lkInteger: out += "BIGINT"; break;
     case TLiteralKind::lkExact:
         out += "NUMERIC(18, ";
-        out += std::to_string(type.Scale);
+        out += std::to_string(lit.Scale);
         out += ')';
         break;
     case TLiteralKind::lkApprox: out += "DOUBLE PRECISION"; break;
     case TLiteralKind::lkString:
         out += "VARCHAR(";
-        out += std::to_string(TextBucket(type.MaxBytes));
+        out += std::to_string(textChars);
         out += ") CHARACTER SET ";
         out += charSet;
         break;
@@ -342,19 +321,24 @@ void AppendDeclaredType(std::string& out, const TPositionType& type, std::string
 
 int TStatementGroup::ParamRunLength(int first, int last, int bytesPerChar) const
 {
-    const TMember& head = FMembers[static_cast<std::size_t>(first)];
-    if (!head.Parameterised) return 0;
-    std::vector<TPositionType> types(head.Insert.Values.size());
-    MergeInto(types, head.Insert);
-    std::vector<TPositionType> trial;
-    int count = 1;
-    for (int i = first + 1; i < last && count < kMaxParamMembers; ++i) {
+    if (!FMembers[static_cast<std::size_t>(first)].Parameterised) return 0;
+    std::size_t longest = 0, fixedBytes = 0, texts = 0;
+    int contexts = 0, count = 0;
+    for (int i = first; i < last && count < kMaxParamMembers; ++i) {
         const TMember& m = FMembers[static_cast<std::size_t>(i)];
-        if (!m.Parameterised || m.Insert.Target != head.Insert.Target) break;
-        trial = types;
-        if (!MergeInto(trial, m.Insert)) break;
-        if (RowBytes(trial, bytesPerChar) * static_cast<std::size_t>(count + 1) > kMaxParamBytes) break;
-        types.swap(trial);
+        if (!m.Parameterised || contexts + m.Contexts > kMaxContexts) break;
+        // Every text of the block is declared as long as its longest.
+        const std::size_t newLongest = std::max(longest, LongestText(m.Literals));
+        std::size_t newTexts = texts, newFixed = fixedBytes;
+        for (const TLiteral& lit : m.Literals.Values)
+            if (lit.Kind == TLiteralKind::lkString) ++newTexts;
+        newFixed += MessageBytes(m.Literals, 0, bytesPerChar);
+        const std::size_t bytes = newFixed + newTexts * TextBucket(newLongest) * static_cast<std::size_t>(bytesPerChar);
+        if (count > 0 && bytes > kMaxParamBytes) break;
+        longest = newLongest;
+        texts = newTexts;
+        fixedBytes = newFixed;
+        contexts += m.Contexts;
         ++count;
     }
     return count;
@@ -362,33 +346,32 @@ int TStatementGroup::ParamRunLength(int first, int last, int bytesPerChar) const
 
 std::string TStatementGroup::ParamBlockText(int first, int last, std::string_view charSet) const
 {
-    const TMember& head = FMembers[static_cast<std::size_t>(first)];
-    std::vector<TPositionType> types(head.Insert.Values.size());
-    for (int i = first; i < last; ++i) MergeInto(types, FMembers[static_cast<std::size_t>(i)].Insert);
+    std::size_t longest = 0;
+    for (int i = first; i < last; ++i)
+        longest = std::max(longest, LongestText(FMembers[static_cast<std::size_t>(i)].Literals));
+    const std::size_t textChars = TextBucket(longest);
 
-    std::vector<std::string> declared(types.size());
-    for (std::size_t k = 0; k < types.size(); ++k) {
-        AppendDeclaredType(declared[k], types[k], charSet);
-        declared[k] += " = ?";
-    }
     std::string block = "EXECUTE BLOCK (";
     std::string body;
     int param = 0;
     for (int i = first; i < last; ++i) {
-        const TMember& m = FMembers[static_cast<std::size_t>(i)];
-        body += m.Insert.Target;
-        body += " VALUES (";
-        for (std::size_t k = 0; k < types.size(); ++k) {
+        const TLiteralStatement& literals = FMembers[static_cast<std::size_t>(i)].Literals;
+        std::size_t value = 0;
+        for (char c : literals.Shape) {
+            if (c != TLiteralStatement::kMark) {
+                body += c;
+                continue;
+            }
             const std::string name = "P" + std::to_string(param++);
             if (param > 1) block += ", ";
             block += name;
             block += ' ';
-            block += declared[k];
-            if (k) body += ", ";
+            AppendDeclaredType(block, literals.Values[value++], textChars, charSet);
+            block += " = ?";
             body += ':';
             body += name;
         }
-        body += ");\n";
+        body += ";\n";
     }
     block += ")\nAS BEGIN\n";
     block += body;

@@ -7,7 +7,7 @@
 // executes it and maps a failure back to its statement.
 
 #include "base/LineList.h"
-#include "scripter/LiteralInsert.h"
+#include "scripter/LiteralStatement.h"
 #include "scripter/StatementModel.h"
 
 #include <cstdint>
@@ -56,9 +56,9 @@ public:
         std::int32_t LineNo = -1;  // as given to the statement loop
         bool EndsInLineComment = false;
         int Contexts = 0;
-        // An INSERT of plain literals (dialect 3): Insert holds its parts.
+        // A statement of plain literals (dialect 3): Literals holds its parts.
         bool Parameterised = false;
-        TLiteralInsert Insert;
+        TLiteralStatement Literals;
     };
 
     TStatementGroup() { FMembers.reserve(kMaxMembers); }  // members stay where they are
@@ -79,23 +79,24 @@ public:
     // 1-based block line on which each member begins.
     std::string BlockText(int first, int last, std::vector<int>& startLines) const;
 
-    // Parameterised blocks: consecutive INSERTs of one target whose literals
-    // are of the same kinds (NULL goes with any) share one prepared block,
-    // re-executed with the literals as parameters. Same-sized runs of one
-    // shape give the same text, so the prepared block is reused.
+    // Parameterised blocks: consecutive statements of plain literals go as
+    // one prepared block, re-executed with the literals as parameters. Runs
+    // of the same shapes, kinds and size give the same text, so the prepared
+    // block is reused.
     static constexpr int kMaxParamMembers = 64;
     // What the parameters of one block may take; Firebird's messages are
     // limited to 64 KB.
     static constexpr std::size_t kMaxParamBytes = 32 * 1024;
     // Member k of a parameterised block stands on block line k + this.
     static constexpr int kParamBlockFirstLine = 3;
-    // How many members from `first` (before `last`) share one parameterised
+    // How many parameterised members from `first` (before `last`) go in one
     // block; 0 when `first` is not parameterised. `bytesPerChar`: the most a
     // character of the connection's character set takes.
     int ParamRunLength(int first, int last, int bytesPerChar = 4) const;
-    // The block for members [first, last), its parameters declared in member
-    // order, each with the type of its literal (text in `charSet`, the
-    // connection's), then "AS BEGIN", the inserts one a line, "END".
+    // The block for members [first, last): their parameters declared in
+    // order, each with its literal's type (text in `charSet`, the
+    // connection's, all of one length), then "AS BEGIN", the statements one
+    // a line, "END".
     std::string ParamBlockText(int first, int last, std::string_view charSet) const;
 
 private:

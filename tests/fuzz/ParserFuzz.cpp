@@ -2,13 +2,13 @@
 // length (0..3), that many bytes follow as the terminator, the rest is split
 // into lines at LF. Every statement the parser stores must lie inside the
 // lines, in order, and every word walk over it must stay inside it. A
-// statement's text taken apart as a literal INSERT must come out the same
-// when put together again from its parts. Our own Exception is an accepted
+// statement's text taken apart into its shape and literals must come out the
+// same when put together again. Our own Exception is an accepted
 // outcome; anything else aborts.
 
 #include "base/Exception.h"
 #include "base/LineList.h"
-#include "scripter/LiteralInsert.h"
+#include "scripter/LiteralStatement.h"
 #include "scripter/ScriptParser.h"
 #include "scripter/StatementGroup.h"
 #include "scripter/StatementText.h"
@@ -35,15 +35,19 @@ bool Inside(const TLineList& lines, TTextPos p)
     return p.Line >= 0 && p.Line < lines.Count() && p.Col >= 1 && p.Col <= lines[p.Line].size();
 }
 
-// The INSERT put together again from its parts.
-std::string Rebuilt(const TLiteralInsert& insert)
+// The statement put together again from its shape and literals.
+std::string Rebuilt(const TLiteralStatement& statement)
 {
-    std::string text = insert.Target + " VALUES (";
-    for (std::size_t k = 0; k < insert.Values.size(); ++k) {
-        const TLiteral& lit = insert.Values[k];
-        if (k) text += ", ";
+    std::string text;
+    std::size_t k = 0;
+    for (char c : statement.Shape) {
+        if (c != TLiteralStatement::kMark) {
+            text += c;
+            continue;
+        }
+        const TLiteral& lit = statement.Values.at(k++);
         std::string quoted = "'";
-        for (char c : lit.Value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        for (char v : lit.Value) quoted += v == '\'' ? std::string("''") : std::string(1, v);
         quoted += "'";
         switch (lit.Kind) {
         case TLiteralKind::lkNull: text += "NULL"; break;
@@ -54,10 +58,11 @@ std::string Rebuilt(const TLiteralInsert& insert)
         default: text += lit.Value; break;
         }
     }
-    return text + ")";
+    if (k != statement.Values.size()) std::abort();
+    return text;
 }
 
-void CheckLiteralInsert(const TLineList& text)
+void CheckLiteralStatement(const TLineList& text)
 {
     std::string joined;
     for (int i = 0; i < text.Count(); ++i) {
@@ -65,16 +70,16 @@ void CheckLiteralInsert(const TLineList& text)
         joined += text[i];
     }
     (void)ExamineForGroup(joined);
-    TLiteralInsert insert;
-    if (!ParseLiteralInsert(joined, insert)) return;
-    if (insert.Values.empty() || insert.Table.empty()) std::abort();
-    TLiteralInsert again;
-    if (!ParseLiteralInsert(Rebuilt(insert), again)) std::abort();
-    if (again.Target != insert.Target || again.Table != insert.Table || again.Values.size() != insert.Values.size())
+    TLiteralStatement statement;
+    if (!ParseLiteralStatement(joined, statement)) return;
+    TLiteralStatement again;
+    if (!ParseLiteralStatement(Rebuilt(statement), again)) std::abort();
+    if (again.Shape != statement.Shape || again.Table != statement.Table ||
+        again.Values.size() != statement.Values.size() || again.RerunSafe != statement.RerunSafe)
         std::abort();
-    for (std::size_t k = 0; k < insert.Values.size(); ++k)
-        if (again.Values[k].Kind != insert.Values[k].Kind || again.Values[k].Value != insert.Values[k].Value ||
-            again.Values[k].Scale != insert.Values[k].Scale)
+    for (std::size_t k = 0; k < statement.Values.size(); ++k)
+        if (again.Values[k].Kind != statement.Values[k].Kind || again.Values[k].Value != statement.Values[k].Value ||
+            again.Values[k].Scale != statement.Values[k].Scale)
             std::abort();
 }
 
@@ -108,7 +113,7 @@ void Check(const TLineList& lines, TScriptParser& parser, const TScriptMap& map,
         std::size_t total = 0;
         for (const std::string& s : text) total += s.size();
         if (total > inputSize) Fail("text longer than the input", d);
-        CheckLiteralInsert(text);
+        CheckLiteralStatement(text);
 
         // Walk the words the way the runner's commands do.
         const TTextPos limit = open ? TTextPos{} : d.EndPos;

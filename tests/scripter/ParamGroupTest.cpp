@@ -1,14 +1,16 @@
-// Parameterised groups: which INSERTs qualify and how their block reads, then
-// the proof that matters: every literal kind into every column type writes
-// the same bytes, and fails with the same report, when sent as a parameter of
-// a prepared block as when the plain statement runs on its own, in each
-// connection character set and in dialect 1 (where the literal path is kept).
+// Parameterised groups: which statements qualify and how their block reads,
+// then the proof that matters: every literal kind, assigned to every column
+// type (by INSERT, UPDATE and a procedure's input), compared with it and
+// computed with it, writes the same bytes and fails with the same report when
+// sent as a parameter of a prepared block as when the plain statement runs on
+// its own, in each connection character set and in dialect 1 (where the
+// literal path is kept).
 
 #include "RunnerTestDb.h"
 #include "TestEnv.h"
 
 #include "dbaccess/DbError.h"
-#include "scripter/LiteralInsert.h"
+#include "scripter/LiteralStatement.h"
 #include "scripter/ScriptRunner.h"
 #include "scripter/StatementGroup.h"
 
@@ -24,19 +26,19 @@ namespace {
 const std::string kPassword = "masterkey";
 
 // ---------------------------------------------------------------------------
-// Which INSERTs take parameters
+// Which statements take parameters
 
 struct TParseCase {
     const char* Text;
     bool Fits;
-    const char* Target;  // checked when it fits
+    const char* Shape;   // checked when it fits; "?" stands for the mark
     const char* Values;  // kind codes and values, e.g. "i:1 s:a n"
 };
 
-std::string Describe(const TLiteralInsert& insert)
+std::string Describe(const TLiteralStatement& statement)
 {
     std::string out;
-    for (const TLiteral& lit : insert.Values) {
+    for (const TLiteral& lit : statement.Values) {
         if (!out.empty()) out += ' ';
         static const char kCodes[] = "nieasdtTb";
         out += kCodes[static_cast<int>(lit.Kind)];
@@ -46,20 +48,42 @@ std::string Describe(const TLiteralInsert& insert)
     return out;
 }
 
-TEST(LiteralInsert, TakesApartOnlyPlainLiterals)
+std::string Readable(std::string shape)
+{
+    for (char& c : shape)
+        if (c == TLiteralStatement::kMark) c = '?';
+    return shape;
+}
+
+TEST(LiteralStatement, TakesApartOnlyPlainLiterals)
 {
     const TParseCase cases[] = {
-        {"INSERT INTO T VALUES (1, 'a')", true, "INSERT INTO T", "i:1 s:a"},
-        {"insert  into t (a,b)\n values( -12 ,'it''s;--' )", true, "INSERT INTO t (a, b)", "i:-12 s:it's;--"},
-        {"INSERT INTO \"My T\" (\"Col\") VALUES (NULL)", true, "INSERT INTO \"My T\" (\"Col\")", "n"},
-        {"INSERT INTO T VALUES (1.50, .5, 5., +0.125)", true, "INSERT INTO T", "e2:1.50 e1:.5 e0:5. e3:+0.125"},
-        {"INSERT INTO T VALUES (1e3, -2.5E-7)", true, "INSERT INTO T", "a:1e3 a:-2.5E-7"},
-        {"INSERT INTO T VALUES (TRUE, false)", true, "INSERT INTO T", "b:TRUE b:FALSE"},
+        {"INSERT INTO T VALUES (1, 'a')", true, "INSERT INTO T VALUES (?, ?)", "i:1 s:a"},
+        {"insert  into t (a,b)\n values( -12 ,'it''s;--' )", true, "insert into t (a, b) values (?, ?)",
+         "i:-12 s:it's;--"},
+        {"INSERT INTO \"My T\" (\"Col\") VALUES (NULL)", true, "INSERT INTO \"My T\" (\"Col\") VALUES (?)", "n"},
+        {"INSERT INTO T VALUES (1.50, .5, 5., +0.125)", true, "INSERT INTO T VALUES (?, ?, ?, ?)",
+         "e2:1.50 e1:.5 e0:5. e3:+0.125"},
+        {"INSERT INTO T VALUES (1e3, -2.5E-7)", true, "INSERT INTO T VALUES (?, ?)", "a:1e3 a:-2.5E-7"},
+        {"INSERT INTO T VALUES (TRUE, false)", true, "INSERT INTO T VALUES (?, ?)", "b:TRUE b:FALSE"},
         {"INSERT INTO T VALUES (DATE '2024-02-29', TIME '10:00:01.5', TIMESTAMP '29.02.2024 1:2:3')", true,
-         "INSERT INTO T", "d:2024-02-29 t:10:00:01.5 T:29.02.2024 1:2:3"},
-        {"INSERT INTO T /* c */ VALUES (1) -- note", true, "INSERT INTO T", "i:1"},
-        {"INSERT INTO T VALUES (999999999999999999)", true, "INSERT INTO T", "i:999999999999999999"},
-        {"INSERT INTO T VALUES (0000000000000000000001)", true, "INSERT INTO T", "i:0000000000000000000001"},
+         "INSERT INTO T VALUES (?, ?, ?)", "d:2024-02-29 t:10:00:01.5 T:29.02.2024 1:2:3"},
+        {"INSERT INTO T /* c */ VALUES (1) -- note", true, "INSERT INTO T VALUES (?)", "i:1"},
+        {"INSERT INTO T VALUES (999999999999999999)", true, "INSERT INTO T VALUES (?)", "i:999999999999999999"},
+        {"INSERT INTO T VALUES (0000000000000000000001)", true, "INSERT INTO T VALUES (?)",
+         "i:0000000000000000000001"},
+        {"INSERT INTO L (ID, A) VALUES (GEN_ID(G_L, 1), 2)", true, "INSERT INTO L (ID, A) VALUES (GEN_ID (G_L, 1), ?)",
+         "i:2"},
+        {"INSERT INTO L VALUES (NEXT VALUE FOR G, 'x')", true, "INSERT INTO L VALUES (NEXT VALUE FOR G, ?)", "s:x"},
+        {"UPDATE A SET B = B + 12.34 WHERE ID = 5", true, "UPDATE A SET B = B + ? WHERE ID = ?", "e2:12.34 i:5"},
+        {"UPDATE A SET B = -1, C = D, E = E || 'x' WHERE ID = 5 AND K = DATE '2024-01-01'", true,
+         "UPDATE A SET B = ?, C = D, E = E || 'x' WHERE ID = ? AND K = ?", "i:-1 i:5 d:2024-01-01"},
+        {"UPDATE L SET MEMO = 'o''k' WHERE ID = 3", true, "UPDATE L SET MEMO = 'o''k' WHERE ID = ?", "i:3"},
+        {"DELETE FROM A WHERE ID = 7 AND S = 'x'", true, "DELETE FROM A WHERE ID = ? AND S = ?", "i:7 s:x"},
+        {"DELETE FROM A", true, "DELETE FROM A", ""},
+        {"EXECUTE PROCEDURE P 1, 2.50, 'w'", true, "EXECUTE PROCEDURE P ?, ?, ?", "i:1 e2:2.50 s:w"},
+        {"execute procedure p(1)", true, "execute procedure p (?)", "i:1"},
+        {"EXECUTE PROCEDURE P", true, "EXECUTE PROCEDURE P", ""},
         // Anything else keeps the literal path.
         {"INSERT INTO T VALUES (9223372036854775807)", false, "", ""},  // 19 digits
         {"INSERT INTO T VALUES (1.0000000000000000001)", false, "", ""},
@@ -86,64 +110,85 @@ TEST(LiteralInsert, TakesApartOnlyPlainLiterals)
         {"INSERT INTO T DEFAULT VALUES", false, "", ""},
         {"INSERT INTO T VALUES ('open", false, "", ""},
         {"INSERT INTO T VALUES (1", false, "", ""},
-        {"UPDATE T SET A = 1", false, "", ""},
+        {"INSERT INTO S.T VALUES (1)", false, "", ""},
+        {"INSERT INTO T VALUES (GEN_ID(G, X))", false, "", ""},
+        {"UPDATE A SET B = B * 2", false, "", ""},
+        {"UPDATE A SET B = 1 WHERE ID > 5", false, "", ""},
+        {"UPDATE A SET B = 1 WHERE ID = 5 OR ID = 6", false, "", ""},
+        {"UPDATE A SET B = (SELECT 1 FROM RDB$DATABASE)", false, "", ""},
+        {"UPDATE A SET A.B = 1", false, "", ""},
+        {"UPDATE A SET B = 1 RETURNING B", false, "", ""},
+        {"DELETE FROM A WHERE ID IN (1, 2)", false, "", ""},
+        {"DELETE FROM A WHERE 1 = ID", false, "", ""},
+        {"EXECUTE PROCEDURE P 1 + 1", false, "", ""},
+        {"EXECUTE PROCEDURE P (1", false, "", ""},
+        {"EXECUTE BLOCK AS BEGIN END", false, "", ""},
+        {"MERGE INTO T USING S ON T.ID = S.ID WHEN MATCHED THEN DELETE", false, "", ""},
+        {"SELECT 1 FROM RDB$DATABASE", false, "", ""},
     };
-    TLiteralInsert insert;
+    TLiteralStatement statement;
     for (const TParseCase& c : cases) {
         SCOPED_TRACE(c.Text);
-        const bool fits = ParseLiteralInsert(c.Text, insert);
+        const bool fits = ParseLiteralStatement(c.Text, statement);
         EXPECT_EQ(fits, c.Fits);
         if (fits && c.Fits) {
-            EXPECT_EQ(insert.Target, c.Target);
-            EXPECT_EQ(Describe(insert), c.Values);
+            EXPECT_EQ(Readable(statement.Shape), c.Shape);
+            EXPECT_EQ(Describe(statement), c.Values);
         }
     }
-    const std::string longString = "INSERT INTO T VALUES ('" + std::string(TLiteralInsert::kMaxStringBytes + 1, 'x') + "')";
-    EXPECT_FALSE(ParseLiteralInsert(longString, insert));
+    const std::string longString =
+        "INSERT INTO T VALUES ('" + std::string(TLiteralStatement::kMaxStringBytes + 1, 'x') + "')";
+    EXPECT_FALSE(ParseLiteralStatement(longString, statement));
+    ASSERT_TRUE(ParseLiteralStatement("INSERT INTO \"a\"\"b\" VALUES (1)", statement));
+    EXPECT_EQ(statement.Table, "a\"b");
+    EXPECT_TRUE(statement.RerunSafe);
+    ASSERT_TRUE(ParseLiteralStatement("insert into abc values (1)", statement));
+    EXPECT_EQ(statement.Table, "ABC");
+    ASSERT_TRUE(ParseLiteralStatement("UPDATE A SET B = 1", statement));
+    EXPECT_TRUE(statement.Table.empty());
+    EXPECT_FALSE(statement.RerunSafe) << "it may have changed rows before the one it failed on";
 }
 
-TStatementGroup::TMember& AddInsert(TStatementGroup& group, const std::string& text, int no)
+TStatementGroup::TMember& AddMember(TStatementGroup& group, const std::string& text, int no)
 {
     TStatementDesc desc;
     TStatementGroup::TMember& m = group.Add(desc, TLineList{text}, no, -1, ExamineForGroup(text));
-    m.Parameterised = ParseLiteralInsert(m.Text, m.Insert);
+    m.Parameterised = ParseLiteralStatement(m.Text, m.Literals);
     return m;
 }
 
-TEST(ParamBlock, RunsShareAShapeAndDeclareTheirLiteralsTypes)
+TEST(ParamBlock, DeclaresEachLiteralsTypeWithOneTextLength)
 {
     TStatementGroup group;
-    AddInsert(group, "INSERT INTO T VALUES (1, NULL, 1.5)", 1);
-    AddInsert(group, "INSERT INTO T VALUES (2, 'abc', NULL)", 2);
-    AddInsert(group, "INSERT INTO T VALUES (3, 'de', 2.5)", 3);
-    AddInsert(group, "INSERT INTO T VALUES (4, 'x', 2.50)", 4);     // another scale
-    AddInsert(group, "INSERT INTO T VALUES (5, 6, 2.50)", 5);       // another kind
-    AddInsert(group, "INSERT INTO U VALUES (6, 'x', 2.50)", 6);     // another table
-    AddInsert(group, "UPDATE T SET A = 1", 7);
-    EXPECT_EQ(group.ParamRunLength(0, 7), 3);
-    EXPECT_EQ(group.ParamRunLength(3, 7), 1);
-    EXPECT_EQ(group.ParamRunLength(6, 7), 0);
-    EXPECT_EQ(group.ParamBlockText(0, 3, "WIN1252"),
-              "EXECUTE BLOCK (P0 BIGINT = ?, P1 VARCHAR(16) CHARACTER SET WIN1252 = ?, P2 NUMERIC(18, 1) = ?, "
-              "P3 BIGINT = ?, P4 VARCHAR(16) CHARACTER SET WIN1252 = ?, P5 NUMERIC(18, 1) = ?, "
-              "P6 BIGINT = ?, P7 VARCHAR(16) CHARACTER SET WIN1252 = ?, P8 NUMERIC(18, 1) = ?)\n"
+    AddMember(group, "INSERT INTO T VALUES (1, NULL, 1.5)", 1);
+    AddMember(group, "UPDATE T SET A = A || 'x' WHERE ID = 2", 2);
+    AddMember(group, "EXECUTE PROCEDURE P 'abcdefghijklmnopq', TRUE", 3);
+    AddMember(group, "DELETE FROM T WHERE D = DATE '2024-01-01'", 4);
+    AddMember(group, "UPDATE T SET A = B * 2", 5);
+    EXPECT_EQ(group.ParamRunLength(0, 5), 4);
+    EXPECT_EQ(group.ParamRunLength(4, 5), 0);
+    EXPECT_EQ(group.ParamBlockText(0, 4, "WIN1252"),
+              "EXECUTE BLOCK (P0 BIGINT = ?, P1 INTEGER = ?, P2 NUMERIC(18, 1) = ?, P3 BIGINT = ?, "
+              "P4 VARCHAR(32) CHARACTER SET WIN1252 = ?, P5 BOOLEAN = ?, P6 DATE = ?)\n"
               "AS BEGIN\n"
               "INSERT INTO T VALUES (:P0, :P1, :P2);\n"
-              "INSERT INTO T VALUES (:P3, :P4, :P5);\n"
-              "INSERT INTO T VALUES (:P6, :P7, :P8);\n"
+              "UPDATE T SET A = A || 'x' WHERE ID = :P3;\n"
+              "EXECUTE PROCEDURE P :P4, :P5;\n"
+              "DELETE FROM T WHERE D = :P6;\n"
               "END");
     static_assert(TStatementGroup::kParamBlockFirstLine == 3, "member k stands on line k + 3");
 
     // Long strings: fewer members, so the parameters stay within a message.
     TStatementGroup wide;
     const std::string big(4000, 'w');
-    for (int i = 0; i < 20; ++i) AddInsert(wide, "INSERT INTO T VALUES ('" + big + "')", i + 1);
+    for (int i = 0; i < 20; ++i) AddMember(wide, "INSERT INTO T VALUES ('" + big + "')", i + 1);
     const int run = wide.ParamRunLength(0, 20);
     EXPECT_GE(run, 1);
     EXPECT_LE(static_cast<std::size_t>(run) * 4096 * 4, TStatementGroup::kMaxParamBytes);
-    // A full run stops at the member limit.
+    EXPECT_EQ(wide.ParamRunLength(0, 20, 1), 7) << "a single-byte character set takes more";
+    // A full run stops at the member limit, and at the contexts a request may hold.
     TStatementGroup many;
-    for (int i = 0; i < 100; ++i) AddInsert(many, "INSERT INTO T VALUES (" + std::to_string(i) + ")", i + 1);
+    for (int i = 0; i < 100; ++i) AddMember(many, "INSERT INTO T VALUES (" + std::to_string(i) + ")", i + 1);
     EXPECT_EQ(many.ParamRunLength(0, 100), TStatementGroup::kMaxParamMembers);
 }
 
@@ -168,7 +213,7 @@ std::ostream& operator<<(std::ostream& os, const TRunOutcome& o)
 class TSide {
 public:
     TSide(const std::string& tag, int dialect, const std::string& charSet, bool parameterised,
-          const std::string& table)
+          const std::vector<std::string>& schema)
     {
         const std::string path = testenv::NewDataDir(tag) + "/p.fdb";
         {
@@ -193,7 +238,8 @@ public:
             if (FOutcome.Failed) return;
             FOutcome = TRunOutcome{true, no, line, code, msg};
         };
-        Run({table + ";", "COMMIT;"});
+        const TRunOutcome created = Run(schema);
+        EXPECT_FALSE(created.Failed) << created;
     }
 
     TRunOutcome Run(const std::vector<std::string>& script)
@@ -315,11 +361,18 @@ const std::vector<std::string> kLiterals1 = {"0", "-7", "32768", "2147483648", "
                                              "1e0", "0.1e0", "'abc'", "'12'", "'trailing   '", "'2024-02-29'",
                                              "DATE '2024-02-29'", "NULL"};
 
-std::string TableFor(const std::vector<TColumn>& columns)
+// The table, and for each column a procedure that inserts a row with it.
+std::vector<std::string> SchemaFor(const std::vector<TColumn>& columns)
 {
     std::string table = "CREATE TABLE W (ID INTEGER NOT NULL PRIMARY KEY";
     for (const TColumn& c : columns) table += std::string(", ") + c.Name + " " + c.Type;
-    return table + ")";
+    std::vector<std::string> schema = {table + ");", "COMMIT;", "SET TERM ^ ;"};
+    for (const TColumn& c : columns)
+        schema.push_back(std::string("CREATE PROCEDURE P_") + c.Name + " (I INTEGER, V " + c.Type +
+                         ") AS BEGIN INSERT INTO W (ID, " + c.Name + ") VALUES (:I, :V); END^");
+    schema.push_back("SET TERM ; ^");
+    schema.push_back("COMMIT;");
+    return schema;
 }
 
 struct TConfig {
@@ -337,24 +390,40 @@ class LiteralEquality : public ::testing::TestWithParam<TConfig> {};
 TEST_P(LiteralEquality, ParametersWriteWhatTheLiteralsWrite)
 {
     const TConfig& config = GetParam();
-    const std::string table = TableFor(*config.Columns);
-    TSide plain("lit-plain", config.Dialect, config.CharSet, false, table);
-    TSide grouped("lit-param", config.Dialect, config.CharSet, true, table);
+    const std::vector<std::string> schema = SchemaFor(*config.Columns);
+    TSide plain("lit-plain", config.Dialect, config.CharSet, false, schema);
+    TSide grouped("lit-param", config.Dialect, config.CharSet, true, schema);
     int id = 0;
     int failures = 0;
     for (const TColumn& column : *config.Columns) {
+        const std::string c = column.Name;
         for (const std::string& literal : *config.Literals) {
-            SCOPED_TRACE(std::string(column.Name) + " <- " + literal);
-            // NULLs around the literal: the member that fails is not the
-            // first, and a NULL goes with the literal's kind.
-            std::vector<std::string> script;
-            for (int k = 0; k < 4; ++k)
-                script.push_back("INSERT INTO W (ID, " + std::string(column.Name) + ") VALUES (" +
-                                 std::to_string(++id) + ", " + (k % 2 ? literal : std::string("NULL")) + ");");
-            const TRunOutcome a = plain.Run(script);
-            const TRunOutcome b = grouped.Run(script);
-            EXPECT_EQ(b, a);
-            failures += a.Failed ? 1 : 0;
+            SCOPED_TRACE(c + " <- " + literal);
+            const auto next = [&] { return std::to_string(++id); };
+            // Assigned: a NULL before it, so the member that fails is not
+            // the first; into a column, a row and a procedure's input.
+            const std::string id1 = next(), id2 = next(), id3 = next(), id4 = next();
+            const std::vector<std::string> assigned = {
+                "INSERT INTO W (ID, " + c + ") VALUES (" + id1 + ", NULL);",
+                "INSERT INTO W (ID, " + c + ") VALUES (" + id2 + ", " + literal + ");",
+                "UPDATE W SET " + c + " = " + literal + " WHERE ID = " + id1 + ";",
+                "EXECUTE PROCEDURE P_" + c + " " + id3 + ", " + literal + ";",
+                "INSERT INTO W (ID, " + c + ") VALUES (" + id4 + ", " + literal + ");",
+            };
+            // Compared and computed with.
+            const std::vector<std::string> compared = {
+                "INSERT INTO W (ID) VALUES (" + next() + ");",
+                "INSERT INTO W (ID) VALUES (" + next() + ");",
+                "DELETE FROM W WHERE ID = " + id2 + " AND " + c + " = " + literal + ";",
+                "UPDATE W SET " + c + " = " + c + " + " + literal + " WHERE ID = " + id3 + ";",
+                "UPDATE W SET " + c + " = " + c + " || " + literal + " WHERE ID = " + id4 + ";",
+            };
+            for (const auto* script : {&assigned, &compared}) {
+                const TRunOutcome a = plain.Run(*script);
+                const TRunOutcome b = grouped.Run(*script);
+                EXPECT_EQ(b, a);
+                failures += a.Failed ? 1 : 0;
+            }
         }
     }
     EXPECT_EQ(grouped.Rows("SELECT * FROM W ORDER BY ID"), plain.Rows("SELECT * FROM W ORDER BY ID"));
