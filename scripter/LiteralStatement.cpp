@@ -222,13 +222,14 @@ private:
         return !IsPunct(".");
     }
 
-    // A literal, written into the shape as a mark. `stringsAsWritten`: a
-    // string literal stays in the shape as it stands. `nullAsWritten`: so
-    // does NULL, which has no type of its own where it is not assigned (DATE
-    // + NULL is refused; DATE + a NULL parameter would not be).
-    bool Literal(bool stringsAsWritten = false, bool nullAsWritten = false)
+    // A literal, written into the shape as a mark. `noStrings`: a string
+    // spoils the statement. `nullAsWritten`: NULL stays in the shape as it
+    // stands; it has no type of its own where it is not assigned (DATE +
+    // NULL is refused; DATE + a NULL parameter would not be).
+    bool Literal(bool noStrings = false, bool nullAsWritten = false)
     {
-        if ((stringsAsWritten && FToken == TToken::tkString) || (nullAsWritten && IsWord("NULL"))) {
+        if (noStrings && FToken == TToken::tkString) return false;
+        if (nullAsWritten && IsWord("NULL")) {
             Take();
             return true;
         }

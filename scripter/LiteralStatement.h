@@ -10,12 +10,12 @@
 //   INSERT INTO t [(c, ...)] VALUES (v, ...)   v: a literal, NEXT VALUE FOR g
 //                                              or GEN_ID(g, n) (kept as written)
 //   UPDATE t SET c = r, ... [WHERE w AND ...]  r: a literal, a column, or a
-//                                              column + - || a literal; a
-//                                              string stays in the shape (a
-//                                              parameter's declared length
-//                                              would show in a truncation
-//                                              failure, which an UPDATE could
-//                                              not run again to word)
+//                                              column + - || a literal, not a
+//                                              string (a parameter's declared
+//                                              length would show in a
+//                                              truncation failure, which an
+//                                              UPDATE could not run again to
+//                                              word as its own)
 //   DELETE FROM t [WHERE w AND ...]            w: column = literal
 //   EXECUTE PROCEDURE p [(]v, ...[)]           v: a literal
 // Only what is certain to be equal qualifies; anything else keeps the literal

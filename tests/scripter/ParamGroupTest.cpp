@@ -76,9 +76,9 @@ TEST(LiteralStatement, TakesApartOnlyPlainLiterals)
          "i:2"},
         {"INSERT INTO L VALUES (NEXT VALUE FOR G, 'x')", true, "INSERT INTO L VALUES (NEXT VALUE FOR G, ?)", "s:x"},
         {"UPDATE A SET B = B + 12.34 WHERE ID = 5", true, "UPDATE A SET B = B + ? WHERE ID = ?", "e2:12.34 i:5"},
-        {"UPDATE A SET B = -1, C = D, E = E || 'x' WHERE ID = 5 AND K = DATE '2024-01-01'", true,
-         "UPDATE A SET B = ?, C = D, E = E || 'x' WHERE ID = ? AND K = ?", "i:-1 i:5 d:2024-01-01"},
-        {"UPDATE L SET MEMO = 'o''k' WHERE ID = 3", true, "UPDATE L SET MEMO = 'o''k' WHERE ID = ?", "i:3"},
+        {"UPDATE A SET B = -1, C = D, E = E + NULL WHERE ID = 5 AND K = DATE '2024-01-01' AND N = NULL", true,
+         "UPDATE A SET B = ?, C = D, E = E + NULL WHERE ID = ? AND K = ? AND N = NULL", "i:-1 i:5 d:2024-01-01"},
+        {"UPDATE A SET B = NULL WHERE S = 'x'", true, "UPDATE A SET B = ? WHERE S = ?", "n s:x"},
         {"DELETE FROM A WHERE ID = 7 AND S = 'x'", true, "DELETE FROM A WHERE ID = ? AND S = ?", "i:7 s:x"},
         {"DELETE FROM A", true, "DELETE FROM A", ""},
         {"EXECUTE PROCEDURE P 1, 2.50, 'w'", true, "EXECUTE PROCEDURE P ?, ?, ?", "i:1 e2:2.50 s:w"},
@@ -112,6 +112,8 @@ TEST(LiteralStatement, TakesApartOnlyPlainLiterals)
         {"INSERT INTO T VALUES (1", false, "", ""},
         {"INSERT INTO S.T VALUES (1)", false, "", ""},
         {"INSERT INTO T VALUES (GEN_ID(G, X))", false, "", ""},
+        {"UPDATE L SET MEMO = 'o''k' WHERE ID = 3", false, "", ""},
+        {"UPDATE L SET MEMO = MEMO || 'x'", false, "", ""},
         {"UPDATE A SET B = B * 2", false, "", ""},
         {"UPDATE A SET B = 1 WHERE ID > 5", false, "", ""},
         {"UPDATE A SET B = 1 WHERE ID = 5 OR ID = 6", false, "", ""},
@@ -161,20 +163,20 @@ TEST(ParamBlock, DeclaresEachLiteralsTypeWithOneTextLength)
 {
     TStatementGroup group;
     AddMember(group, "INSERT INTO T VALUES (1, NULL, 1.5)", 1);
-    AddMember(group, "UPDATE T SET A = A || 'x' WHERE ID = 2", 2);
+    AddMember(group, "UPDATE T SET A = A - 1 WHERE ID = 2", 2);
     AddMember(group, "EXECUTE PROCEDURE P 'abcdefghijklmnopq', TRUE", 3);
     AddMember(group, "DELETE FROM T WHERE D = DATE '2024-01-01'", 4);
     AddMember(group, "UPDATE T SET A = B * 2", 5);
     EXPECT_EQ(group.ParamRunLength(0, 5), 4);
     EXPECT_EQ(group.ParamRunLength(4, 5), 0);
     EXPECT_EQ(group.ParamBlockText(0, 4, "WIN1252"),
-              "EXECUTE BLOCK (P0 BIGINT = ?, P1 INTEGER = ?, P2 NUMERIC(18, 1) = ?, P3 BIGINT = ?, "
-              "P4 VARCHAR(32) CHARACTER SET WIN1252 = ?, P5 BOOLEAN = ?, P6 DATE = ?)\n"
+              "EXECUTE BLOCK (P0 BIGINT = ?, P1 INTEGER = ?, P2 NUMERIC(18, 1) = ?, P3 BIGINT = ?, P4 BIGINT = ?, "
+              "P5 VARCHAR(32) CHARACTER SET WIN1252 = ?, P6 BOOLEAN = ?, P7 DATE = ?)\n"
               "AS BEGIN\n"
               "INSERT INTO T VALUES (:P0, :P1, :P2);\n"
-              "UPDATE T SET A = A || 'x' WHERE ID = :P3;\n"
-              "EXECUTE PROCEDURE P :P4, :P5;\n"
-              "DELETE FROM T WHERE D = :P6;\n"
+              "UPDATE T SET A = A - :P3 WHERE ID = :P4;\n"
+              "EXECUTE PROCEDURE P :P5, :P6;\n"
+              "DELETE FROM T WHERE D = :P7;\n"
               "END");
     static_assert(TStatementGroup::kParamBlockFirstLine == 3, "member k stands on line k + 3");
 
@@ -406,9 +408,10 @@ TEST_P(LiteralEquality, ParametersWriteWhatTheLiteralsWrite)
             const std::vector<std::string> assigned = {
                 "INSERT INTO W (ID, " + c + ") VALUES (" + id1 + ", NULL);",
                 "INSERT INTO W (ID, " + c + ") VALUES (" + id2 + ", " + literal + ");",
-                "UPDATE W SET " + c + " = " + literal + " WHERE ID = " + id1 + ";",
                 "EXECUTE PROCEDURE P_" + c + " " + id3 + ", " + literal + ";",
                 "INSERT INTO W (ID, " + c + ") VALUES (" + id4 + ", " + literal + ");",
+                // last: an UPDATE takes no string as a parameter
+                "UPDATE W SET " + c + " = " + literal + " WHERE ID = " + id1 + ";",
             };
             // Compared and computed with.
             const std::vector<std::string> compared = {
