@@ -56,10 +56,10 @@ TStatementStreamer::TStatementStreamer(std::string terminator, TEmit emit, int t
 {
 }
 
-void TStatementStreamer::AddLine(std::string line)
+void TStatementStreamer::AddLine(std::string_view line)
 {
-    const bool atTerminator = line.find(FTerminator) != std::string::npos;
-    FBuffer.Add(std::move(line));
+    const bool atTerminator = line.find(FTerminator) != std::string_view::npos;
+    FBuffer.Add(line);
     // Statements end, and SET TERM takes effect, only at a terminator.
     if (!atTerminator) return;
     Parse(false);
@@ -118,7 +118,6 @@ void TStatementStreamer::Trim()
     FResume.NextLine -= keep;
     if (FResume.BlockResumePos.Line >= keep) FResume.BlockResumePos.Line -= keep;
     else FResume.BlockResumePos.Line = 0;
-    std::vector<std::string> rest(FBuffer.Lines().begin() + keep, FBuffer.Lines().end());
-    FBuffer.Assign(std::move(rest));
+    FBuffer.DeleteFirst(keep);
     FBase += keep;
 }

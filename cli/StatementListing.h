@@ -25,7 +25,7 @@ class TStatementStreamer {
 public:
     using TEmit = std::function<void(std::int32_t number, const TStatementDesc& desc)>;
     TStatementStreamer(std::string terminator, TEmit emit, int trimLines = 4096);
-    void AddLine(std::string line);
+    void AddLine(std::string_view line);
     // The end of the text: a statement still open is closed there.
     void Finish();
     // 1-based line of the last statement met, 0 when none (for messages).

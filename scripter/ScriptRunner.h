@@ -100,6 +100,7 @@ public:
     TStatementDesc& GetStatement(std::int32_t N, TLineList& lines);
     void ExtractStatementText(TTextPos start, TTextPos end, TLineList& lines) const;
     bool Parsed() const { return FParsed; }
+    const TScriptMap& ScriptMap() const { return FScriptMap; }
     TScriptParser& Parser() { return *FParser; }
 
     // A BeforeStatementExecute handler sets this to skip the statement.

@@ -31,7 +31,7 @@ private:
 
 bool IsBlankText(const TLineList& lines)
 {
-    for (const std::string& line : lines)
+    for (const std::string_view line : lines)
         for (char c : line)
             if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
     return true;
@@ -106,7 +106,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
         do {
             if (FStop) break;
             CheckInterrupt();
-            for (const std::string& carried : carry) buffer.Add(carried);
+            for (const std::string_view carried : carry) buffer.Add(carried);
             carry.Clear();
             file.ReadLine(line);
             buffer.Add(line);
@@ -138,7 +138,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
         // begins. Complete statements before it (on lines that held no
         // terminator of their own) still run first.
         if (endOfFile && !FStop) {
-            for (const std::string& carried : carry) buffer.Add(carried);
+            for (const std::string_view carried : carry) buffer.Add(carried);
             carry.Clear();
             if (!IsBlankText(buffer)) {
                 FParser->ParseScript(buffer, terminator, map, false, &resume);

@@ -221,7 +221,7 @@ TEST(StatementStreamer, GivesTheMapOfAWholeParse)
                 streamed += StatementJson(no, desc) + "\n";
             }, trim);
             try {
-                for (const std::string& line : lines) streamer.AddLine(line);
+                for (const std::string_view line : lines) streamer.AddLine(line);
                 streamer.Finish();
             } catch (const Exception&) {
                 failed = true;
@@ -232,6 +232,37 @@ TEST(StatementStreamer, GivesTheMapOfAWholeParse)
             }
         }
     }
+}
+
+// The whole script is read into one buffer made to the file's size: the
+// lines must come out as the line splitter makes them, whatever ends them.
+TEST(LoadScript, ReadsTheLinesAsTheSplitterMakesThem)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"LF", "SELECT 1 FROM T;\nSELECT 2 FROM T;\n"},
+        {"CR LF", "SELECT 1 FROM T;\r\nSELECT 2\r\nFROM T;\r\n"},
+        {"lone CR", "SELECT 1\rFROM T;\r\rSELECT 2 FROM T;\r"},
+        {"no final line end", "SELECT 1 FROM T;\nSELECT 2 FROM T;"},
+        {"empty lines", "\n\nSELECT 1 FROM T;\n\n\n"},
+        {"CR LF across a read", std::string(65535, ' ') + "\r\nSELECT 1 FROM T;\r\n"},
+        {"Windows-1252 bytes", "INSERT INTO T VALUES ('caf\xE9 \x80 \x93q\x94');\n"},
+        {"long lines", std::string(65535, 'x') + "\n" + std::string(40000, 'y') + "\n"},
+    };
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "fbscript-loadscript-test.sql";
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        TLineList loaded;
+        LoadScript(file.string(), loaded);
+        TLineList split;
+        split.SetText(text);
+        EXPECT_EQ(loaded.Lines(), split.Lines());
+        EXPECT_LE(loaded.TextSize(), text.size());
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(ProgressBar, RendersCountsTimesAndEstimate)
