@@ -302,7 +302,7 @@ TExitStatus TScriptJob::List()
         out.clear();
     };
     TStatementStreamer streamer(FOptions.Terminator, [&](std::int32_t number, const TStatementDesc& desc) {
-        out += StatementJson(number, desc);
+        AppendStatementJson(out, number, desc);
         out += '\n';
         if (out.size() >= (1 << 16)) flush();
     });

@@ -232,7 +232,9 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
         termExtraWord = resume->TermExtraWord;
     }
 
-    std::array<TActionTable, 3> actions = ActionsFor(terminator);
+    // Read from the cache in place: a parse that carries on over a few more
+    // lines (the file run, --list) must not copy the tables at every call.
+    const std::array<TActionTable, 3>* actions = &ActionsFor(terminator);
 
     FClosedAtEnd = false;
     auto finish = [&]() {
@@ -307,7 +309,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                 }
 
                 // Normal state inside a statement.
-                const TActionTable& act = actions[static_cast<int>(setTerm)];
+                const TActionTable& act = (*actions)[static_cast<int>(setTerm)];
                 while (p < len && act[d[p]] == aNone) ++p;
                 if (p >= len) break;
                 switch (act[d[p]]) {
@@ -369,7 +371,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                         setTerm = TSetTermState::tsNone;
                         --count;
                         inStatement = false;
-                        BuildActions(terminator, actions);
+                        actions = &ActionsFor(terminator);
                     } else {
                         setTerm = TSetTermState::tsNone;
                         TStatementDesc& desc = map[count - 1];
