@@ -2,6 +2,9 @@
 
 #include "base/Convert.h"
 #include "base/Exception.h"
+#include "base/Platform.h"
+
+#include <algorithm>
 
 #include <limits>
 
@@ -63,10 +66,44 @@ void TLineList::Splice(std::size_t begin, std::size_t oldLength, std::string_vie
     for (std::size_t j = from; j < FEnds.size(); ++j) FEnds[j] += delta;
 }
 
+void TLineList::ReleaseBefore(int index)
+{
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(index, 0)), FEnds.size());
+    if (n <= FReleased) return;
+    FReleased = n;
+    // In steps of a quarter megabyte: one call to the system per statement
+    // would cost more than it saves.
+    const std::size_t end = FEnds[n - 1];
+    if (end - FDiscarded >= (std::size_t{1} << 18)) {
+        DiscardPages(FText.data(), end);
+        FDiscarded = end;
+    }
+}
+
+void TLineList::Unrelease()
+{
+    if (FReleased == 0) return;
+    const std::uint32_t cut = FEnds[FReleased - 1];
+    FText.erase(0, cut);
+    for (std::size_t j = 0; j < FEnds.size(); ++j) FEnds[j] = j < FReleased ? 0 : FEnds[j] - cut;
+    FReleased = 0;
+    FDiscarded = 0;
+}
+
+bool TLineList::operator==(const TLineList& other) const
+{
+    if (FReleased == 0 && other.FReleased == 0) return FEnds == other.FEnds && FText == other.FText;
+    if (Count() != other.Count()) return false;
+    for (std::size_t i = 0; i < FEnds.size(); ++i)
+        if (At(i) != other.At(i)) return false;
+    return true;
+}
+
 void TLineList::Put(int index, std::string_view line)
 {
     CheckIndex(index, Count());
     Changing();
+    Unrelease();
     const auto i = static_cast<std::size_t>(index);
     Splice(Begin(i), FEnds[i] - Begin(i), line, i);
 }
@@ -75,7 +112,9 @@ void TLineList::Add(std::string_view line)
 {
     Changing();
     CheckRoom(FText.size() + line.size());
+    const char* const before = FText.data();
     FText.append(line.data(), line.size());
+    if (FText.data() != before) FDiscarded = 0;  // a new buffer: what was handed back is held again
     FEnds.push_back(static_cast<std::uint32_t>(FText.size()));
 }
 
@@ -83,6 +122,7 @@ void TLineList::Insert(int index, std::string_view line)
 {
     CheckIndex(index, Count() + 1);
     Changing();
+    Unrelease();
     const auto i = static_cast<std::size_t>(index);
     const std::size_t begin = Begin(i);
     FEnds.insert(FEnds.begin() + index, static_cast<std::uint32_t>(begin));
@@ -93,6 +133,7 @@ void TLineList::Delete(int index)
 {
     CheckIndex(index, Count());
     Changing();
+    Unrelease();
     const auto i = static_cast<std::size_t>(index);
     const std::size_t begin = Begin(i);
     const std::size_t length = FEnds[i] - begin;
@@ -104,6 +145,7 @@ void TLineList::DeleteFirst(int count)
 {
     if (count <= 0) return;
     Changing();
+    Unrelease();
     const auto n = std::min(static_cast<std::size_t>(count), FEnds.size());
     const std::uint32_t cut = n == 0 ? 0 : FEnds[n - 1];
     FText.erase(0, cut);
@@ -116,6 +158,8 @@ void TLineList::Clear()
     Changing();
     FText.clear();
     FEnds.clear();
+    FReleased = 0;
+    FDiscarded = 0;
 }
 
 void TLineList::Assign(const TLineList& other)
@@ -124,6 +168,8 @@ void TLineList::Assign(const TLineList& other)
     Changing();
     FText = other.FText;
     FEnds = other.FEnds;
+    FReleased = other.FReleased;
+    FDiscarded = 0;
 }
 
 void TLineList::Assign(const std::vector<std::string>& lines)
@@ -132,6 +178,8 @@ void TLineList::Assign(const std::vector<std::string>& lines)
     TLineList copy(lines);
     FText = std::move(copy.FText);
     FEnds = std::move(copy.FEnds);
+    FReleased = 0;
+    FDiscarded = 0;
 }
 
 std::vector<std::string> TLineList::Lines() const
@@ -175,6 +223,8 @@ void TLineList::SetText(std::string_view text)
     Changing();
     FText = std::move(lines);
     FEnds = std::move(ends);
+    FReleased = 0;
+    FDiscarded = 0;
 }
 
 int TLineList::IndexOfName(std::string_view name) const

@@ -25,7 +25,7 @@ public:
     TLineList(std::initializer_list<std::string_view> lines);
     explicit TLineList(const std::vector<std::string>& lines);
     // Copies carry the lines only, never the change notice of the source.
-    TLineList(const TLineList& other) : FText(other.FText), FEnds(other.FEnds) {}
+    TLineList(const TLineList& other) : FText(other.FText), FEnds(other.FEnds), FReleased(other.FReleased) {}
     TLineList& operator=(const TLineList& other);
 
     int Count() const { return static_cast<int>(FEnds.size()); }
@@ -36,6 +36,7 @@ public:
     // Line `index`, which the caller knows to lie in 0..Count-1.
     std::string_view At(std::size_t index) const
     {
+        if (index < FReleased) return {};
         const std::size_t begin = index == 0 ? 0 : FEnds[index - 1];
         return std::string_view(FText.data() + begin, FEnds[index] - begin);
     }
@@ -53,6 +54,15 @@ public:
     void ReserveText(std::size_t bytes) { FText.reserve(bytes); }
     // Characters in all lines together.
     std::size_t TextSize() const { return FText.size(); }
+
+    // For an owner that passes over its lines once (a script that is run
+    // once): lines 0..index-1 are given up and read as empty from then on;
+    // their memory goes back to the system a whole page at a time. Every
+    // line is still counted and keeps its index, and nothing changes at or
+    // after `index`, so no notice is given.
+    void ReleaseBefore(int index);
+    // The lines given up: 0..Released()-1.
+    int Released() const { return static_cast<int>(FReleased); }
 
     // Every line followed by CR LF.
     std::string Text() const;
@@ -102,7 +112,7 @@ public:
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, FEnds.size()); }
 
-    bool operator==(const TLineList& other) const { return FEnds == other.FEnds && FText == other.FText; }
+    bool operator==(const TLineList& other) const;
 
 private:
     void Changing() const
@@ -115,8 +125,12 @@ private:
     // moves the ends from line `from` on by the difference.
     void Splice(std::size_t begin, std::size_t oldLength, std::string_view line, std::size_t from);
     void PushEnd();
+    // Makes the lines given up plain empty lines before an edit moves lines.
+    void Unrelease();
 
     std::string FText;                 // the lines back to back
     std::vector<std::uint32_t> FEnds;  // [i]: offset in FText just after line i
+    std::size_t FReleased = 0;         // lines given up, read as empty
+    std::size_t FDiscarded = 0;        // bytes of FText handed back to the system
     TChangeNotice FOnChanging;
 };

@@ -1054,6 +1054,8 @@ TExitStatus TScriptJob::Execute()
                     "the script's own CONNECT follows its SET commands");
     }
     runner.SetAutoDDL(!FOptions.NoAutoDDL);
+    // The script runs once: the lines of the statements done are let go.
+    runner.SetReleaseScriptBehind(true);
     if (!FOptions.OutputFile.empty()) {
         try {
             FOptionSink = TOutputSink::CreateFile(FOptions.OutputFile);

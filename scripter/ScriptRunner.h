@@ -84,6 +84,12 @@ public:
     int ConnectTimeout() const { return FConnectTimeout; }
     void SetConnectTimeout(int seconds) { FConnectTimeout = seconds; }
     void SetGroupStatements(bool value) { FGroupStatements = value; }
+    // For an owner that runs its script once (off by default): ExecuteScript
+    // gives up the lines of the statements it has passed as it goes (their
+    // memory goes back to the system), and the script is empty when the run
+    // ends, however it ends.
+    bool ReleaseScriptBehind() const { return FReleaseScriptBehind; }
+    void SetReleaseScriptBehind(bool value) { FReleaseScriptBehind = value; }
 
     // The transaction every statement runs in: Transaction, else the internal one.
     TTransaction* EffectiveTransaction() const;
@@ -232,6 +238,7 @@ private:
     int FInputDepth = 0;  // nesting of INPUT files
     bool FRunning = false;  // inside ExecuteScript's loop: Script may not change
     bool FGroupStatements = false;
+    bool FReleaseScriptBehind = false;
     int FConnectTimeout = 0;
     bool FGroupingSuspended = false;  // the owner went on after a failure
     TStatementGroup FGroup;
