@@ -103,6 +103,53 @@ TEST(LineList, EditsKeepTheOtherLinesIntact)
              l.Put(1, cp1252);
              v[1] = cp1252;
          }},
+        // Lines given up read as empty and keep their places; an edit after
+        // that sees them as empty lines.
+        {"give up lines, then read", {"a", "bb", "ccc", "dddd"},
+         [](TLineList& l, std::vector<std::string>& v) {
+             l.ReleaseBefore(2);
+             l.ReleaseBefore(1);  // never taken back
+             v[0] = v[1] = "";
+         }},
+        {"give up lines, then put", {"a", "bb", "ccc", "dddd"},
+         [](TLineList& l, std::vector<std::string>& v) {
+             l.ReleaseBefore(2);
+             l.Put(2, "C");
+             v[0] = v[1] = "";
+             v[2] = "C";
+         }},
+        {"give up lines, then insert, delete and add", {"a", "bb", "ccc", "dddd"},
+         [](TLineList& l, std::vector<std::string>& v) {
+             l.ReleaseBefore(3);
+             l.Insert(1, "new");
+             l.Delete(0);
+             l.Add("last");
+             v = {"new", "", "", "dddd", "last"};
+         }},
+        {"give up lines, then add only", {"a", "bb"},
+         [](TLineList& l, std::vector<std::string>& v) {
+             l.ReleaseBefore(1);
+             l.Add("ccc");
+             v = {"", "bb", "ccc"};
+         }},
+        {"give up more lines than there are", {"a", "bb"},
+         [](TLineList& l, std::vector<std::string>& v) {
+             l.ReleaseBefore(9);
+             l.DeleteFirst(1);
+             v = {""};
+         }},
+        {"give up pages of long lines", {},
+         [&](TLineList& l, std::vector<std::string>& v) {
+             for (int i = 0; i < 40; ++i) {
+                 const std::string line = std::to_string(i) + std::string(30000, static_cast<char>('a' + i % 26));
+                 l.Add(line);
+                 v.push_back(line);
+             }
+             for (int i : {5, 12, 30}) {
+                 l.ReleaseBefore(i);
+                 for (int j = 0; j < i; ++j) v[static_cast<size_t>(j)].clear();
+             }
+         }},
         {"add a line of the list itself", {"first", "second"},
          [](TLineList& l, std::vector<std::string>& v) {
              for (int i = 0; i < 40; ++i) {
