@@ -188,6 +188,8 @@ TEST(StatementStreamer, GivesTheMapOfAWholeParse)
         {"body after a statement", "SELECT 1 FROM T;\nCREATE PROCEDURE P AS\nDECLARE VARIABLE X INTEGER;\n"
                                    "BEGIN X = 1;\nEND;\nCOMMIT;\n"},
         {"unterminated name", "INSERT INTO T VALUES (1);\nSELECT \"open FROM T;\nCOMMIT;\n"},
+        {"unterminated name later", "INSERT INTO T VALUES (1);\nCOMMIT;\n\nCOMMIT;\nSELECT \"open FROM T;\n"},
+        {"set term without a terminator", "INSERT INTO T VALUES (1);\nCOMMIT;\nCOMMIT;\n\nSET TERM ;\nCOMMIT;\n"},
     };
     for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR)) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -200,14 +202,16 @@ TEST(StatementStreamer, GivesTheMapOfAWholeParse)
         lines.SetText(text);
         std::string whole;
         bool wholeFailed = false;
+        std::string wholeMessage;
         {
             TScriptParser parser;
             TScriptMap map;
             std::string terminator = ";";
             try {
                 parser.ParseScript(lines, terminator, map, true);
-            } catch (const Exception&) {
+            } catch (const Exception& e) {
                 wholeFailed = true;
+                wholeMessage = e.Message();
             }
             if (!wholeFailed)
                 for (size_t i = 0; i < map.size(); ++i)
@@ -220,13 +224,17 @@ TEST(StatementStreamer, GivesTheMapOfAWholeParse)
             TStatementStreamer streamer(";", [&](std::int32_t no, const TStatementDesc& desc) {
                 streamed += StatementJson(no, desc) + "\n";
             }, trim);
+            std::string message;
             try {
                 for (const std::string_view line : lines) streamer.AddLine(line);
                 streamer.Finish();
-            } catch (const Exception&) {
+            } catch (const Exception& e) {
                 failed = true;
+                message = e.Message();
             }
             EXPECT_EQ(failed, wholeFailed);
+            // Line numbers in the message count from the start of the text.
+            EXPECT_EQ(message, wholeMessage);
             if (!failed) {
                 EXPECT_EQ(streamed, whole);
             }
