@@ -122,14 +122,10 @@ void TStatementStreamer::Parse(bool closeLast)
         FParser.ParseScript(FBuffer, FTerminator, FMap, closeLast, &FResume);
     } catch (const EScriptSyntaxError& e) {
         if (!FMap.empty()) FLastLine = FBase + FMap.back().StartPos.Line + 1;
-        if (FBase == 0 || e.Line <= 0) throw;
         // The parser counts the lines of the buffer, which begins FBase
         // lines into the text.
-        std::string message = e.Message();
-        const std::string said = "Line " + std::to_string(e.Line) + ":";
-        if (message.compare(0, said.size(), said) == 0)
-            message = "Line " + std::to_string(e.Line + FBase) + ":" + message.substr(said.size());
-        throw EScriptSyntaxError(message, e.Line + FBase);
+        if (FBase == 0 || e.Line <= 0) throw;
+        throw ShiftedSyntaxError(e, FBase);
     } catch (...) {
         if (!FMap.empty()) FLastLine = FBase + FMap.back().StartPos.Line + 1;
         throw;

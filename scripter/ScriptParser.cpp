@@ -163,6 +163,16 @@ const std::array<TActionTable, 3>& ActionsFor(const std::string& terminator)
 
 }  // namespace
 
+EScriptSyntaxError ShiftedSyntaxError(const EScriptSyntaxError& error, std::int32_t linesBefore)
+{
+    if (linesBefore <= 0 || error.Line <= 0) return error;
+    std::string message = error.Message();
+    const std::string said = "Line " + std::to_string(error.Line) + ":";
+    if (message.compare(0, said.size(), said) == 0)
+        message = "Line " + std::to_string(error.Line + linesBefore) + ":" + message.substr(said.size());
+    return EScriptSyntaxError(message, error.Line + linesBefore);
+}
+
 bool TScriptParser::KeywordAt(std::string_view keyword, std::string_view s, int col)
 {
     return sqlscan::KeywordAt(keyword, s, col);

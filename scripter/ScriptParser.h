@@ -25,6 +25,12 @@ public:
     std::int32_t Line;
 };
 
+// The same failure for lines that lie `linesBefore` lines further into a
+// text than the ones that were parsed (a buffer that holds only the latest
+// lines): the line, and a "Line N:" that opens the message, count from the
+// start of the whole text.
+EScriptSyntaxError ShiftedSyntaxError(const EScriptSyntaxError& error, std::int32_t linesBefore);
+
 // A file run as it is read ends inside a statement: the statements before it
 // have run, that one has not.
 class EScriptUnterminated : public EScriptSyntaxError {
