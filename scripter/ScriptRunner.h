@@ -84,12 +84,6 @@ public:
     int ConnectTimeout() const { return FConnectTimeout; }
     void SetConnectTimeout(int seconds) { FConnectTimeout = seconds; }
     void SetGroupStatements(bool value) { FGroupStatements = value; }
-    // For an owner that runs its script once (off by default): ExecuteScript
-    // gives up the lines of the statements it has passed as it goes (their
-    // memory goes back to the system), and the script is empty when the run
-    // ends, however it ends.
-    bool ReleaseScriptBehind() const { return FReleaseScriptBehind; }
-    void SetReleaseScriptBehind(bool value) { FReleaseScriptBehind = value; }
 
     // The transaction every statement runs in: Transaction, else the internal one.
     TTransaction* EffectiveTransaction() const;
@@ -107,6 +101,12 @@ public:
     void ExtractStatementText(TTextPos start, TTextPos end, TLineList& lines) const;
     bool Parsed() const { return FParsed; }
     const TScriptMap& ScriptMap() const { return FScriptMap; }
+    // For an owner that runs its script once (off by default): ExecuteScript
+    // gives up the lines of the statements it has passed as it goes (their
+    // memory goes back to the system), and the script is empty when the run
+    // ends, however it ends.
+    bool ReleaseScriptBehind() const { return FReleaseScriptBehind; }
+    void SetReleaseScriptBehind(bool value) { FReleaseScriptBehind = value; }
     TScriptParser& Parser() { return *FParser; }
 
     // A BeforeStatementExecute handler sets this to skip the statement.
