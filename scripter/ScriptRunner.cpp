@@ -186,7 +186,10 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
                 // Nothing before this statement is read again, except the
                 // statements of a group not yet sent.
                 std::int32_t keep = FScriptMap[static_cast<std::size_t>(n - 1)].StartPos.Line;
-                if (!FGroup.Empty()) keep = std::min(keep, FGroup.Member(0).Desc.StartPos.Line);
+                if (!FGroup.Empty()) {
+                    const std::int32_t first = FGroup.Member(0).Desc.StartPos.Line;  // packed: read, not bound
+                    if (first < keep) keep = first;
+                }
                 FLines.ReleaseBefore(keep);
             }
             RunLoopStatement(GetStatement(n, runLines), runLines, n, -1);
