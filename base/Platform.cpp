@@ -101,6 +101,18 @@ void SetBinaryMode(std::FILE* f)
     _setmode(_fileno(f), _O_BINARY);
 }
 
+void DiscardPages(void* begin, std::size_t size)
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const std::uintptr_t page = info.dwPageSize;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(begin) + size) / page * page;
+    // MEM_RESET: the pages' contents are of no more interest; the system
+    // drops them instead of keeping them in memory or writing them out.
+    if (to > from) VirtualAlloc(reinterpret_cast<void*>(from), to - from, MEM_RESET, PAGE_READWRITE);
+}
+
 bool SystemCodePageToUtf8(std::string_view bytes, const TSystemCodePage& page, std::string& utf8)
 {
     utf8.clear();
@@ -121,6 +133,7 @@ bool SystemCodePageToUtf8(std::string_view bytes, const TSystemCodePage& page, s
 #include <dlfcn.h>
 #include <iconv.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -185,6 +198,14 @@ bool TerminalTakesEscapeCodes(std::FILE* f)
 
 void SetBinaryMode(std::FILE*)
 {
+}
+
+void DiscardPages(void* begin, std::size_t size)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(begin) + size) / page * page;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 bool SystemCodePageToUtf8(std::string_view bytes, const TSystemCodePage& page, std::string& utf8)

@@ -2,6 +2,8 @@
 // The few operating-system calls the system makes, one small function each,
 // so that a port touches only Platform.cpp.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -31,6 +33,12 @@ bool TerminalTakesEscapeCodes(std::FILE* f);
 // `f` reads bytes as they are: no CR LF translation and no end at a Ctrl-Z
 // byte (Windows text mode); nothing to do on Linux.
 void SetBinaryMode(std::FILE* f);
+
+// Gives the whole memory pages inside [begin, begin + size) back to the
+// system while the block they belong to stays allocated: what they held is
+// lost (they read as zeros, or anything on Windows) and must not be read.
+// Memory that is not a whole page, and a failure, are passed over.
+void DiscardPages(void* begin, std::size_t size);
 
 // A code page the system's own converter knows: its Windows number and its
 // iconv name.

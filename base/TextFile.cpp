@@ -2,11 +2,13 @@
 
 #include "base/Exception.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
-TTextFileReader::TTextFileReader(const std::string& fileName) : FFileName(fileName), FBuffer(1 << 16)
+TTextFileReader::TTextFileReader(const std::string& fileName) : FFileName(fileName), FBuffer(1 << 18)
 {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -48,8 +50,14 @@ bool TTextFileReader::ReadLine(std::string& line)
     for (;;) {
         const char* begin = FBuffer.data() + FPos;
         const char* end = FBuffer.data() + FEnd;
-        const char* p = begin;
-        while (p < end && *p != '\n' && *p != '\r') ++p;
+        // The first LF, then a CR before it: both searches run at memchr's
+        // speed, far faster than a loop over the characters.
+        const char* p = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
+        if (!p) p = end;
+        if (const void* cr = std::memchr(begin, '\r', static_cast<size_t>(p - begin))) p = static_cast<const char*>(cr);
+        // Never more than one character beyond the limit is taken in.
+        if (line.size() + static_cast<size_t>(p - begin) > FMaxLineLength)
+            p = begin + (FMaxLineLength + 1 - std::min(line.size(), FMaxLineLength + 1));
         line.append(begin, p);
         FConsumed += p - begin;
         FPos += static_cast<size_t>(p - begin);

@@ -79,8 +79,8 @@ std::vector<std::string> SplitLines(const std::string& text)
     TLineList lines;
     lines.SetText(text);
     std::vector<std::string> out;
-    for (const std::string& line : lines)
-        if (!line.empty()) out.push_back(line);
+    for (const std::string_view line : lines)
+        if (!line.empty()) out.emplace_back(line);
     return out;
 }
 
@@ -130,7 +130,7 @@ TWords StatementWords(TScriptRunner* sender, const TStatementDesc& desc, size_t 
         }
         bool quoted = false;
         if (lines && pos.Line < lines->Count()) {
-            const std::string& l = (*lines)[pos.Line];
+            const std::string_view l = (*lines)[pos.Line];
             if (pos.Col - 1u < l.size()) quoted = l[pos.Col - 1u] == '"' || l[pos.Col - 1u] == '\'';
         }
         words.Upper.push_back(AsciiUpper(text));
@@ -170,7 +170,7 @@ bool Unterminated(const TLineList& lines, const TStatementDesc& desc)
         from = std::string::npos;
     }
     for (; line >= 0 && line < count; ++line, from = 0) {
-        const std::string& text = lines[line];
+        const std::string_view text = lines[line];
         if (from == std::string::npos) continue;
         for (size_t i = from; i < text.size(); ++i)
             if (static_cast<unsigned char>(text[i]) > ' ') return false;
@@ -302,7 +302,7 @@ TExitStatus TScriptJob::List()
         out.clear();
     };
     TStatementStreamer streamer(FOptions.Terminator, [&](std::int32_t number, const TStatementDesc& desc) {
-        out += StatementJson(number, desc);
+        AppendStatementJson(out, number, desc);
         out += '\n';
         if (out.size() >= (1 << 16)) flush();
     });
@@ -310,7 +310,7 @@ TExitStatus TScriptJob::List()
         if (FOptions.ScriptFile == "-") {
             TLineList lines;
             LoadScript(FOptions.ScriptFile, lines);
-            for (const std::string& line : lines) streamer.AddLine(line);
+            for (const std::string_view line : lines) streamer.AddLine(line);
         } else {
             ForEachScriptLine(FOptions.ScriptFile, [&](const std::string& line) { streamer.AddLine(line); });
         }
@@ -437,7 +437,7 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
         // on a later line) only when it is echoed.
         std::vector<std::string> text;
         const int take = FEcho ? statement->Count() : std::min(statement->Count(), kHeadLines + 1);
-        text.assign(statement->Lines().begin(), statement->Lines().begin() + take);
+        text.assign(statement->begin(), statement->begin() + take);
         std::vector<std::string> masked = FMasker.MaskStatement(text);
         if (FEcho) {
             if (FProgress) FProgress->Clear();
@@ -456,7 +456,7 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
     } else if (statement != nullptr && MayHoldPassword(desc.Kind)) {
         // Not shown, but its PASSWORD values must be known before anything
         // (the server, the runner) can repeat them in a message.
-        std::vector<std::string> text(statement->Lines().begin(), statement->Lines().end());
+        std::vector<std::string> text(statement->begin(), statement->end());
         FMasker.MaskStatement(text);
     } else if (statement == nullptr && FEcho) {
         if (FProgress) FProgress->Clear();
@@ -873,7 +873,7 @@ std::string TScriptJob::PositionReport(const std::string& message, const TLineLi
     if (std::sscanf(message.c_str() + at, "line %ld, column %ld", &line, &column) != 2) return {};
     if (line < 1 || line > statement->Count() || column < 1) return {};
 
-    std::vector<std::string> text(statement->Lines().begin(), statement->Lines().end());
+    std::vector<std::string> text(statement->begin(), statement->end());
     const std::vector<std::string> masked = FMasker.MaskStatement(text);
     std::string source = masked[static_cast<size_t>(line - 1)];
     if (line == 1) {
@@ -1009,17 +1009,11 @@ TExitStatus TScriptJob::Execute()
         // A last statement without its terminator is refused before anything
         // runs, as isql refuses it: a file cut short ("DELETE FROM T WHERE ID =
         // 5;" become "DELETE FROM T W") must not run half a statement.
-        if (FTotal > 0) {
-            TScriptMap open;
-            std::string terminator = FOptions.Terminator;
-            runner.Parser().ParseScript(runner.Script(), terminator, open, false);
-            runner.Parser().SetScriptLines(&runner.Script());
-            if (!open.empty() && open.back().EndPos.Col == 0) {
-                Message("fbscript: " + ScriptName() + ": line " + std::to_string(open.back().StartPos.Line + 1) +
-                        ": the script ends inside statement " + std::to_string(open.size()) +
-                        ": add the terminator");
-                return TExitStatus::esBadInput;
-            }
+        if (FTotal > 0 && runner.Parser().ClosedAtEnd()) {
+            Message("fbscript: " + ScriptName() + ": line " +
+                    std::to_string(runner.ScriptMap().back().StartPos.Line + 1) +
+                    ": the script ends inside statement " + std::to_string(FTotal) + ": add the terminator");
+            return TExitStatus::esBadInput;
         }
         if (FTotal == 0) {
             Message("fbscript: " + ScriptName() + ": the script holds no statements");
@@ -1065,6 +1059,8 @@ TExitStatus TScriptJob::Execute()
                     "the script's own CONNECT follows its SET commands");
     }
     runner.SetAutoDDL(!FOptions.NoAutoDDL);
+    // The script runs once: the lines of the statements done are let go.
+    runner.SetReleaseScriptBehind(true);
     if (!FOptions.OutputFile.empty()) {
         try {
             FOptionSink = TOutputSink::CreateFile(FOptions.OutputFile);

@@ -114,8 +114,10 @@ void LoadScript(const std::string& fileName, TLineList& lines)
         lines.SetText(text);
         return;
     }
-    // A copy is allocated to the line's size; the reading buffer keeps its
-    // capacity for the next line.
+    // The lines go back to back into one buffer, made the file's size at
+    // once: growing it by doubling would hold the old and the new copy.
+    const std::int64_t size = ScriptFileSize(fileName);
+    if (size > 0) lines.ReserveText(static_cast<std::size_t>(size));
     ForEachScriptLine(fileName, [&](const std::string& line) { lines.Add(line); });
 }
 

@@ -2,13 +2,25 @@
 
 #include "base/CodePage.h"
 
+#include <charconv>
 #include <cstdio>
 
-std::string JsonEscape(std::string_view text)
+void AppendJsonEscaped(std::string& out, std::string_view text)
 {
+    // Plain ASCII, the usual case, goes in as it is.
+    bool plain = true;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        out += text;
+        return;
+    }
     const std::string utf8 = Cp1252ToUtf8(text);
-    std::string out;
-    out.reserve(utf8.size() + 2);
     for (const char c : utf8) {
         switch (c) {
         case '"': out += "\\\""; break;
@@ -28,26 +40,55 @@ std::string JsonEscape(std::string_view text)
             }
         }
     }
+}
+
+std::string JsonEscape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    AppendJsonEscaped(out, text);
     return out;
 }
 
 namespace {
-std::string PosJson(const TTextPos& pos)
+void AppendNumber(std::string& out, std::int64_t value)
 {
-    return "{\"line\":" + std::to_string(pos.Line) + ",\"col\":" + std::to_string(pos.Col) + "}";
+    char buf[24];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, result.ptr);
+}
+
+void AppendPos(std::string& out, const TTextPos& pos)
+{
+    out += "{\"line\":";
+    AppendNumber(out, pos.Line);
+    out += ",\"col\":";
+    AppendNumber(out, pos.Col);
+    out += '}';
 }
 }  // namespace
 
+void AppendStatementJson(std::string& out, std::int32_t number, const TStatementDesc& desc)
+{
+    out += "{\"no\":";
+    AppendNumber(out, number);
+    out += ",\"start\":";
+    AppendPos(out, desc.StartPos);
+    out += ",\"end\":";
+    AppendPos(out, desc.EndPos);
+    out += ",\"kind\":\"";
+    out += StatementKindName(desc.Kind);
+    out += "\",\"object\":\"";
+    out += ObjectKindName(desc.ObjectKind);
+    out += "\",\"name\":\"";
+    AppendJsonEscaped(out, desc.ObjectName);
+    out += "\"}";
+}
+
 std::string StatementJson(std::int32_t number, const TStatementDesc& desc)
 {
-    std::string line = "{\"no\":" + std::to_string(number);
-    line += ",\"start\":" + PosJson(desc.StartPos);
-    line += ",\"end\":" + PosJson(desc.EndPos);
-    line += ",\"kind\":\"";
-    line += StatementKindName(desc.Kind);
-    line += "\",\"object\":\"";
-    line += ObjectKindName(desc.ObjectKind);
-    line += "\",\"name\":\"" + JsonEscape(desc.ObjectName) + "\"}";
+    std::string line;
+    AppendStatementJson(line, number, desc);
     return line;
 }
 
@@ -56,10 +97,10 @@ TStatementStreamer::TStatementStreamer(std::string terminator, TEmit emit, int t
 {
 }
 
-void TStatementStreamer::AddLine(std::string line)
+void TStatementStreamer::AddLine(std::string_view line)
 {
-    const bool atTerminator = line.find(FTerminator) != std::string::npos;
-    FBuffer.Add(std::move(line));
+    const bool atTerminator = line.find(FTerminator) != std::string_view::npos;
+    FBuffer.Add(line);
     // Statements end, and SET TERM takes effect, only at a terminator.
     if (!atTerminator) return;
     Parse(false);
@@ -79,6 +120,12 @@ void TStatementStreamer::Parse(bool closeLast)
 {
     try {
         FParser.ParseScript(FBuffer, FTerminator, FMap, closeLast, &FResume);
+    } catch (const EScriptSyntaxError& e) {
+        if (!FMap.empty()) FLastLine = FBase + FMap.back().StartPos.Line + 1;
+        // The parser counts the lines of the buffer, which begins FBase
+        // lines into the text.
+        if (FBase == 0 || e.Line <= 0) throw;
+        throw ShiftedSyntaxError(e, FBase);
     } catch (...) {
         if (!FMap.empty()) FLastLine = FBase + FMap.back().StartPos.Line + 1;
         throw;
@@ -90,10 +137,20 @@ void TStatementStreamer::EmitComplete(bool all)
 {
     const std::size_t complete = FMap.size() - ((!all && FResume.InStatement && !FMap.empty()) ? 1 : 0);
     for (; FEmitted < complete; ++FEmitted) {
-        TStatementDesc desc = FMap[FEmitted];
+        // Handed out in place, moved to the whole text's lines and back: a
+        // complete statement is not looked at again by the parse.
+        TStatementDesc& desc = FMap[FEmitted];
         desc.StartPos.Line += FBase;
         desc.EndPos.Line += FBase;
-        FEmit(++FNumber, desc);
+        try {
+            FEmit(++FNumber, desc);
+        } catch (...) {
+            desc.StartPos.Line -= FBase;
+            desc.EndPos.Line -= FBase;
+            throw;
+        }
+        desc.StartPos.Line -= FBase;
+        desc.EndPos.Line -= FBase;
     }
 }
 
@@ -118,7 +175,6 @@ void TStatementStreamer::Trim()
     FResume.NextLine -= keep;
     if (FResume.BlockResumePos.Line >= keep) FResume.BlockResumePos.Line -= keep;
     else FResume.BlockResumePos.Line = 0;
-    std::vector<std::string> rest(FBuffer.Lines().begin() + keep, FBuffer.Lines().end());
-    FBuffer.Assign(std::move(rest));
+    FBuffer.DeleteFirst(keep);
     FBase += keep;
 }

@@ -13,9 +13,12 @@
 // `text` (Windows-1252) as the body of a JSON string: UTF-8, with quotes,
 // backslashes and control characters escaped.
 std::string JsonEscape(std::string_view text);
+void AppendJsonEscaped(std::string& out, std::string_view text);
 
 // {"no":N,"start":{"line":L,"col":C},"end":{...},"kind":"sk..","object":"ok..","name":".."}
 std::string StatementJson(std::int32_t number, const TStatementDesc& desc);
+// The same appended to `out`.
+void AppendStatementJson(std::string& out, std::int32_t number, const TStatementDesc& desc);
 
 // The statement map of lines fed one at a time, as a parse of all of them
 // would give it, holding only the lines since the statement still open: each
@@ -25,7 +28,7 @@ class TStatementStreamer {
 public:
     using TEmit = std::function<void(std::int32_t number, const TStatementDesc& desc)>;
     TStatementStreamer(std::string terminator, TEmit emit, int trimLines = 4096);
-    void AddLine(std::string line);
+    void AddLine(std::string_view line);
     // The end of the text: a statement still open is closed there.
     void Finish();
     // 1-based line of the last statement met, 0 when none (for messages).

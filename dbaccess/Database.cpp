@@ -22,7 +22,7 @@ const char* const kDbOpen = "Cannot perform operation -- DB is currently open.";
 int PasswordLine(const TLineList& lines)
 {
     for (int i = 0; i < lines.Count(); ++i) {
-        const size_t at = AsciiLower(lines[i]).find("password");
+        const size_t at = AsciiLower(std::string(lines[i])).find("password");
         if (at == 0 || at == 8) return i;
     }
     return -1;
@@ -38,7 +38,7 @@ int NamedLine(const TLineList& lines, const std::string& name)
 std::string LineValue(const TLineList& lines, int index)
 {
     if (index < 0) return {};
-    const std::string& line = lines[index];
+    const std::string line(lines[index]);
     const size_t eq = line.find('=');
     return eq == std::string::npos ? std::string() : line.substr(eq + 1);
 }
@@ -250,7 +250,10 @@ void TDatabase::CreateDatabase()
         if (c == '\'') name += '\'';
     }
     std::string sql = "CREATE DATABASE '" + name + "' ";
-    for (const std::string& line : FDBParams) sql += line + "\r\n";
+    for (const std::string_view line : FDBParams) {
+        sql += line;
+        sql += "\r\n";
+    }
     if (sql.size() > std::numeric_limits<unsigned short>::max())
         throw EDbClientError("CREATE DATABASE statement is too long.");
 

@@ -250,9 +250,9 @@ std::string ShownName(const std::string& name)
 std::string BuildDatabaseParamBlock(const TLineList& lines, bool isFirebird)
 {
     std::string block(1, static_cast<char>(isc_dpb_version1));
-    for (const std::string& raw : lines) {
+    for (const std::string_view raw : lines) {
         TLine line;
-        if (!SplitLine(raw, "isc_dpb_", line)) continue;
+        if (!SplitLine(std::string(raw), "isc_dpb_", line)) continue;
         const TItem* item = FindItem(kDpbItems, line.Name);
         if (!item) throw EDbClientError("DPB Constant (" + ShownName(line.Name) + ") is unknown.");
         if (item->Kind == ikUnsupported)
@@ -266,9 +266,9 @@ std::string BuildDatabaseParamBlock(const TLineList& lines, bool isFirebird)
 std::string BuildTransactionParamBlock(const TLineList& lines)
 {
     std::string block(1, static_cast<char>(isc_tpb_version3));
-    for (const std::string& raw : lines) {
+    for (const std::string_view raw : lines) {
         TLine line;
-        if (!SplitLine(raw, "isc_tpb_", line)) continue;
+        if (!SplitLine(std::string(raw), "isc_tpb_", line)) continue;
         const TItem* item = FindItem(kTpbItems, line.Name);
         if (!item) throw EDbClientError("TPB Constant (" + ShownName(line.Name) + ") is unknown.");
         if (item->Kind == ikUnsupported)

@@ -34,6 +34,8 @@
 
 #include "scripter/ScriptParser.h"
 
+#include <optional>
+
 #include "base/Exception.h"
 #include "base/SqlScanner.h"
 
@@ -102,7 +104,7 @@ void BuildActions(const std::string& terminator, std::array<TActionTable, 3>& ta
 // A q-string (q'{...}') at 0-based `at` of `s`: the 1-based column after its
 // closing quote, or the line's length when it does not close on this line;
 // 0 when no q-string starts there.
-std::size_t QStringEnd(const std::string& s, std::size_t at)
+std::size_t QStringEnd(std::string_view s, std::size_t at)
 {
     if (at + 2 >= s.size() || (s[at] != 'q' && s[at] != 'Q') || s[at + 1] != '\'') return 0;
     TSqlLexState st;
@@ -161,6 +163,16 @@ const std::array<TActionTable, 3>& ActionsFor(const std::string& terminator)
 
 }  // namespace
 
+EScriptSyntaxError ShiftedSyntaxError(const EScriptSyntaxError& error, std::int32_t linesBefore)
+{
+    if (linesBefore <= 0 || error.Line <= 0) return error;
+    std::string message = error.Message();
+    const std::string said = "Line " + std::to_string(error.Line) + ":";
+    if (message.compare(0, said.size(), said) == 0)
+        message = "Line " + std::to_string(error.Line + linesBefore) + ":" + message.substr(said.size());
+    return EScriptSyntaxError(message, error.Line + linesBefore);
+}
+
 bool TScriptParser::KeywordAt(std::string_view keyword, std::string_view s, int col)
 {
     return sqlscan::KeywordAt(keyword, s, col);
@@ -174,8 +186,8 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
 void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator, TScriptMap& map, bool closeLast,
                                 TParseResume* resume)
 {
-    const std::vector<std::string>& L = lines.Lines();
-    const int lineCount = static_cast<int>(L.size());
+    const TLineList& L = lines;
+    const int lineCount = L.Count();
     const bool resuming = resume && resume->Valid && resume->Terminator == terminator &&
                           resume->NextLine <= lineCount && resume->Count <= map.size();
     if (resume) resume->Valid = false;
@@ -198,9 +210,9 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
     // Checked before scanning: positions in such a line would wrap, and a
     // half-built map of a script that cannot be run helps nobody.
     for (int i = firstLine; i < lineCount; ++i) {
-        if (L[i].size() > MaxLineLength) {
+        if (L.At(i).size() > MaxLineLength) {
             map.clear();
-            throw Exception("Line " + std::to_string(i + 1) + " is " + std::to_string(L[i].size()) +
+            throw Exception("Line " + std::to_string(i + 1) + " is " + std::to_string(L.At(i).size()) +
                             " characters long; lines of at most " + std::to_string(MaxLineLength) +
                             " characters are supported");
         }
@@ -230,14 +242,18 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
         termExtraWord = resume->TermExtraWord;
     }
 
-    std::array<TActionTable, 3> actions = ActionsFor(terminator);
+    // Read from the cache in place: a parse that carries on over a few more
+    // lines (the file run, --list) must not copy the tables at every call.
+    const std::array<TActionTable, 3>* actions = &ActionsFor(terminator);
 
+    FClosedAtEnd = false;
     auto finish = [&]() {
         map.resize(count);
         FBlockPending = false;
         if (closeLast && !map.empty() && map.back().EndPos.Col == 0 && lineCount > 0) {
+            FClosedAtEnd = true;
             TStatementDesc& last = map.back();
-            last.EndPos = Pos(L[lineCount - 1].size(), lineCount - 1);
+            last.EndPos = Pos(L.At(lineCount - 1).size(), lineCount - 1);
             // A malformed statement keeps its kind, as it does at a terminator.
             if (last.Kind != TStatementKind::skMalformed) ClassifyStatement(last, false);
         }
@@ -245,7 +261,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
 
     try {
         for (int i = firstLine; i < lineCount; ++i) {
-            const std::string& line = L[i];
+            const std::string_view line = L.At(i);
             const std::size_t len = line.size();
             if (len == 0) continue;
             const auto* d = reinterpret_cast<const unsigned char*>(line.data());
@@ -303,7 +319,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                 }
 
                 // Normal state inside a statement.
-                const TActionTable& act = actions[static_cast<int>(setTerm)];
+                const TActionTable& act = (*actions)[static_cast<int>(setTerm)];
                 while (p < len && act[d[p]] == aNone) ++p;
                 if (p >= len) break;
                 switch (act[d[p]]) {
@@ -365,7 +381,7 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                         setTerm = TSetTermState::tsNone;
                         --count;
                         inStatement = false;
-                        BuildActions(terminator, actions);
+                        actions = &ActionsFor(terminator);
                     } else {
                         setTerm = TSetTermState::tsNone;
                         TStatementDesc& desc = map[count - 1];
@@ -375,8 +391,8 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
                             // The statement began on an earlier line, so a
                             // non-empty one lies between it and the terminator.
                             int j = i - 1;
-                            while (j > desc.StartPos.Line && L[j].empty()) --j;
-                            desc.EndPos = Pos(L[j].size(), j);
+                            while (j > desc.StartPos.Line && L.At(j).empty()) --j;
+                            desc.EndPos = Pos(L.At(j).size(), j);
                         }
                         if (desc.Kind == TStatementKind::skMalformed) {
                             inStatement = false;
@@ -426,34 +442,34 @@ void TScriptParser::ParseScript(const TLineList& lines, std::string& terminator,
     finish();
 }
 
-const std::string* TScriptParser::LineAt(TTextPos pos) const
+std::optional<std::string_view> TScriptParser::LineAt(TTextPos pos) const
 {
-    if (!FScriptLines || pos.Line < 0 || pos.Line >= FScriptLines->Count()) return nullptr;
-    return &FScriptLines->Lines()[static_cast<std::size_t>(pos.Line)];
+    if (!FScriptLines || pos.Line < 0 || pos.Line >= FScriptLines->Count()) return std::nullopt;
+    return FScriptLines->At(static_cast<std::size_t>(pos.Line));
 }
 
 bool TScriptParser::KeywordAtPos(std::string_view keyword, TTextPos pos) const
 {
-    const std::string* line = LineAt(pos);
+    const std::optional<std::string_view> line = LineAt(pos);
     return line && KeywordAt(keyword, *line, pos.Col);
 }
 
 TTextPos TScriptParser::NextToken(TTextPos from, TTextPos limit) const
 {
-    const std::string* first = LineAt(from);
+    const std::optional<std::string_view> first = LineAt(from);
     if (!first || from.Col == 0 || limit.Line < 0) return TTextPos{};
-    const std::vector<std::string>& L = FScriptLines->Lines();
+    const TLineList& L = *FScriptLines;
 
     // A limit past the lines (a stale map) is taken as the end of the lines.
     std::int32_t lastLine = limit.Line;
     std::size_t lastCol = limit.Col;
-    if (lastLine >= static_cast<std::int32_t>(L.size())) {
-        lastLine = static_cast<std::int32_t>(L.size()) - 1;
-        lastCol = L[static_cast<std::size_t>(lastLine)].size();
+    if (lastLine >= static_cast<std::int32_t>(L.Count())) {
+        lastLine = static_cast<std::int32_t>(L.Count()) - 1;
+        lastCol = L.At(static_cast<std::size_t>(lastLine)).size();
     }
 
     // Where the word at `from` ends (1-based column).
-    const std::string& s = *first;
+    const std::string_view s = *first;
     const std::size_t len = s.size();
     std::size_t end = len;
     if (from.Col <= len) {
@@ -480,7 +496,7 @@ TTextPos TScriptParser::NextToken(TTextPos from, TTextPos limit) const
     std::int32_t starLine = -1;
     std::size_t starCol = 0;
     for (; lineNo <= lastLine; ++lineNo, col = 1) {
-        const std::string& t = L[static_cast<std::size_t>(lineNo)];
+        const std::string_view t = L.At(static_cast<std::size_t>(lineNo));
         const std::size_t stop = lineNo == lastLine ? std::min(lastCol, t.size()) : t.size();
         for (std::size_t c = col; c <= stop; ++c) {
             const char ch = t[c - 1];
@@ -509,23 +525,23 @@ TTextPos TScriptParser::NextToken(TTextPos from, TTextPos limit) const
 
 std::string TScriptParser::TokenText(TTextPos pos) const
 {
-    const std::string* line = LineAt(pos);
+    const std::optional<std::string_view> line = LineAt(pos);
     if (!line || pos.Col == 0 || pos.Col > line->size()) return std::string();
-    const std::string& s = *line;
+    const std::string_view s = *line;
     const std::size_t at = pos.Col - 1u;
     if (IsQuote(s[at])) {
         const std::size_t q = s.find(s[at], at + 1);
         if (q == std::string::npos) throw EScriptSyntaxError("Can't find end token", pos.Line + 1);
-        return s.substr(at + 1, q - at - 1);
+        return std::string(s.substr(at + 1, q - at - 1));
     }
     std::size_t k = at;
     while (k < s.size() && !Is(s[k], ccTextDelim)) ++k;
-    return s.substr(at, k - at);
+    return std::string(s.substr(at, k - at));
 }
 
 std::string TScriptParser::NameAt(TTextPos w) const { return w.Col ? TokenText(w) : std::string(); }
 
-TStatementKind TScriptParser::StatementKindAt(const std::string& line, int col) const
+TStatementKind TScriptParser::StatementKindAt(std::string_view line, int col) const
 {
     using K = TStatementKind;
     if (col < 1 || static_cast<std::size_t>(col) > line.size()) return K::skUnknown;
@@ -563,9 +579,9 @@ TStatementKind TScriptParser::StatementKindAt(const std::string& line, int col) 
 TObjectKind TScriptParser::ObjectKindAt(TTextPos pos) const
 {
     using O = TObjectKind;
-    const std::string* line = LineAt(pos);
+    const std::optional<std::string_view> line = LineAt(pos);
     if (!line || pos.Col == 0 || pos.Col > line->size()) return O::okNone;
-    const std::string& s = *line;
+    const std::string_view s = *line;
     const int col = pos.Col;
     struct TCandidate {
         const char* Word;
@@ -619,7 +635,7 @@ enum class TBlockWord : std::uint8_t { bwOther = 0, bwAs = 1, bwBegin = 2, bwCas
 
 // The body check looks at every word of a body: one look at the first
 // character decides which keyword could stand there.
-TBlockWord BlockWordAt(const std::string& s, int col)
+TBlockWord BlockWordAt(std::string_view s, int col)
 {
     switch (Upper(s[static_cast<std::size_t>(col) - 1])) {
     case 'A': return TScriptParser::KeywordAt("AS", s, col) ? TBlockWord::bwAs : TBlockWord::bwOther;
@@ -639,14 +655,14 @@ bool TScriptParser::CheckBlockEnd(TStatementDesc& desc, TTextPos w, bool resume)
         return true;
     }
     const TTextPos limit = desc.EndPos;
-    const std::vector<std::string>& L = FScriptLines->Lines();  // NextToken only answers positions inside them
+    const TLineList& L = *FScriptLines;  // NextToken only answers positions inside them
     TTextPos t = w;
     int depth = FBlockDepth;
     if (!resume) {
         bool asSeen = false;
         bool begun = false;
         for (t = NextToken(t, limit); t.Col != 0; t = NextToken(t, limit)) {
-            const TBlockWord word = BlockWordAt(L[static_cast<std::size_t>(t.Line)], t.Col);
+            const TBlockWord word = BlockWordAt(L.At(static_cast<std::size_t>(t.Line)), t.Col);
             if (word == TBlockWord::bwAs) {
                 asSeen = true;
             } else if (word == TBlockWord::bwBegin) {
@@ -668,7 +684,7 @@ bool TScriptParser::CheckBlockEnd(TStatementDesc& desc, TTextPos w, bool resume)
     }
 
     for (t = NextToken(t, limit); t.Col != 0; t = NextToken(t, limit)) {
-        const TBlockWord word = BlockWordAt(L[static_cast<std::size_t>(t.Line)], t.Col);
+        const TBlockWord word = BlockWordAt(L.At(static_cast<std::size_t>(t.Line)), t.Col);
         if (word == TBlockWord::bwBegin || word == TBlockWord::bwCase) {
             if (FBlockBeginSeen) {
                 ++depth;
@@ -698,7 +714,7 @@ bool TScriptParser::ClassifyStatement(TStatementDesc& desc, bool terminatorIsSem
     if (terminatorIsSemicolon && IsBodyKind(desc) && FBlockPending)
         return CheckBlockEnd(desc, FBlockResumePos, true);
 
-    const std::string* first = LineAt(desc.StartPos);
+    const std::optional<std::string_view> first = LineAt(desc.StartPos);
     desc.Kind = first ? StatementKindAt(*first, desc.StartPos.Col) : K::skUnknown;
     desc.ObjectKind = O::okNone;
     desc.ObjectName.clear();
@@ -734,7 +750,7 @@ bool TScriptParser::ClassifyStatement(TStatementDesc& desc, bool terminatorIsSem
         if (desc.Kind == K::skExecute) {
             desc.Kind = K::skDML;
             // A quoted word is never BLOCK (and is no name to fail on here).
-            const std::string* line = LineAt(w);
+            const std::optional<std::string_view> line = LineAt(w);
             if (line && !IsQuote((*line)[w.Col - 1u]) && KeywordAt("BLOCK", TokenText(w), 1)) {
                 desc.ObjectKind = O::okBlock;
                 if (terminatorIsSemicolon) complete = CheckBlockEnd(desc, w, false);

@@ -11,6 +11,7 @@
 #include "scripter/StatementModel.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ public:
     EScriptSyntaxError(std::string message, std::int32_t line) : Exception(std::move(message)), Line(line) {}
     std::int32_t Line;
 };
+
+// The same failure for lines that lie `linesBefore` lines further into a
+// text than the ones that were parsed (a buffer that holds only the latest
+// lines): the line, and a "Line N:" that opens the message, count from the
+// start of the whole text.
+EScriptSyntaxError ShiftedSyntaxError(const EScriptSyntaxError& error, std::int32_t linesBefore);
 
 // A file run as it is read ends inside a statement: the statements before it
 // have run, that one has not.
@@ -86,7 +93,7 @@ public:
     // Fills Kind, ObjectKind and ObjectName; false while a body written under
     // ";" is still open (the scan then carries on to the next terminator).
     bool ClassifyStatement(TStatementDesc& desc, bool terminatorIsSemicolon);
-    TStatementKind StatementKindAt(const std::string& line, int col) const;
+    TStatementKind StatementKindAt(std::string_view line, int col) const;
     TObjectKind ObjectKindAt(TTextPos pos) const;
     // Normal mode: moves `w` onto the first object keyword after it and sets
     // ObjectKind. Grant mode: takes the object (and its kind) after ON.
@@ -95,6 +102,9 @@ public:
     const TLineList* ScriptLines() const { return FScriptLines; }
     void SetScriptLines(const TLineList* lines) { FScriptLines = lines; }
     const std::string& CurrentDatabase() const { return FCurrentDatabase; }
+    // Whether the latest ParseScript closed, at the end of the lines, a
+    // statement that its terminator had not ended (closeLast only).
+    bool ClosedAtEnd() const { return FClosedAtEnd; }
 
     // Body check state of the statement whose body is open.
     bool BlockPending() const { return FBlockPending; }
@@ -109,12 +119,13 @@ private:
     bool CheckBlockEnd(TStatementDesc& desc, TTextPos w, bool resume);
     // The name word: TokenText of `w`, or "" when `w` is missing.
     std::string NameAt(TTextPos w) const;
-    // The line at `pos`, or nullptr when it lies outside the lines.
-    const std::string* LineAt(TTextPos pos) const;
+    // The line at `pos`, or nothing when it lies outside the lines.
+    std::optional<std::string_view> LineAt(TTextPos pos) const;
     bool KeywordAtPos(std::string_view keyword, TTextPos pos) const;
 
     const TLineList* FScriptLines = nullptr;
     std::string FCurrentDatabase;
+    bool FClosedAtEnd = false;
     bool FBlockPending = false;
     bool FBlockBeginSeen = false;
     int FBlockDepth = 0;

@@ -175,21 +175,39 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
 
     ResetGrouping();
     TLineList runLines;  // refilled for every statement
+    const bool release = FReleaseScriptBehind;
     try {
         TFlagGuard running(FRunning);
         const std::int32_t count = StatementCount();
         for (std::int32_t n = FromStmt; n <= count; ++n) {
             if (FStop) break;
             CheckInterrupt();
+            if (release) {
+                // Nothing before this statement is read again, except the
+                // statements of a group not yet sent.
+                std::int32_t keep = FScriptMap[static_cast<std::size_t>(n - 1)].StartPos.Line;
+                if (!FGroup.Empty()) {
+                    const std::int32_t first = FGroup.Member(0).Desc.StartPos.Line;  // packed: read, not bound
+                    if (first < keep) keep = first;
+                }
+                FLines.ReleaseBefore(keep);
+            }
             RunLoopStatement(GetStatement(n, runLines), runLines, n, -1);
         }
         FlushGroup();
     } catch (...) {
         FGroup.Clear();
         // A failure of the clean-up replaces the one on its way.
-        EndOfRun(false);
+        try {
+            EndOfRun(false);
+        } catch (...) {
+            if (release) FLines.Clear();
+            throw;
+        }
+        if (release) FLines.Clear();
         throw;
     }
+    if (release) FLines.Clear();
     EndOfRun(false);
 }
 

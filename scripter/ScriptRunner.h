@@ -111,6 +111,13 @@ public:
     TStatementDesc& GetStatement(std::int32_t N, TLineList& lines);
     void ExtractStatementText(TTextPos start, TTextPos end, TLineList& lines) const;
     bool Parsed() const { return FParsed; }
+    const TScriptMap& ScriptMap() const { return FScriptMap; }
+    // For an owner that runs its script once (off by default): ExecuteScript
+    // gives up the lines of the statements it has passed as it goes (their
+    // memory goes back to the system), and the script is empty when the run
+    // ends, however it ends.
+    bool ReleaseScriptBehind() const { return FReleaseScriptBehind; }
+    void SetReleaseScriptBehind(bool value) { FReleaseScriptBehind = value; }
     TScriptParser& Parser() { return *FParser; }
 
     // A BeforeStatementExecute handler sets this to skip the statement.
@@ -264,6 +271,7 @@ private:
     int FInputDepth = 0;  // nesting of INPUT files
     bool FRunning = false;  // inside ExecuteScript's loop: Script may not change
     bool FGroupStatements = false;
+    bool FReleaseScriptBehind = false;
     int FConnectTimeout = 0;
     bool FGroupingSuspended = false;  // the owner went on after a failure
     TStatementGroup FGroup;

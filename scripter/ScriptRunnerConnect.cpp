@@ -28,7 +28,7 @@ std::string TScriptRunner::WordText(TTextPos pos, TTextPos limit) const
     // "^" is not; the word must not take in the terminator after it.
     const TLineList& lines = *FCurrentLines;
     if (pos.Line == limit.Line && limit.Col != 0 && pos.Line >= 0 && pos.Line < lines.Count()) {
-        const std::string& line = lines[pos.Line];
+        const std::string_view line = lines[pos.Line];
         const char first = pos.Col <= line.size() ? line[pos.Col - 1] : '\0';
         if (first != '\'' && first != '"' && limit.Col >= pos.Col) {
             const size_t room = static_cast<size_t>(limit.Col - pos.Col) + 1;

@@ -31,7 +31,7 @@ private:
 
 bool IsBlankText(const TLineList& lines)
 {
-    for (const std::string& line : lines)
+    for (const std::string_view line : lines)
         for (char c : line)
             if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
     return true;
@@ -74,6 +74,17 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
     FCurrentLines = &buffer;
     FParser->SetScriptLines(&buffer);
 
+    // Parses the buffer; a failure names its line in the whole file.
+    const auto parseBuffer = [&]() {
+        try {
+            FParser->ParseScript(buffer, terminator, map, false, &resume);
+        } catch (const EScriptSyntaxError& e) {
+            const std::int32_t before = linesRead - buffer.Count();
+            if (before <= 0) throw;
+            throw ShiftedSyntaxError(e, before);
+        }
+    };
+
     // Runs the parsed statements of the buffer in order; an unfinished last
     // one goes to the carry. True when anything was run or collected.
     const auto runMap = [&](bool afresh) {
@@ -106,7 +117,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
         do {
             if (FStop) break;
             CheckInterrupt();
-            for (const std::string& carried : carry) buffer.Add(carried);
+            for (const std::string_view carried : carry) buffer.Add(carried);
             carry.Clear();
             file.ReadLine(line);
             buffer.Add(line);
@@ -116,7 +127,7 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
             if (line.find(terminator) != std::string::npos) {
                 // A buffer kept from the last parse is not scanned again: the
                 // parse carries on where that one stopped.
-                FParser->ParseScript(buffer, terminator, map, false, &resume);
+                parseBuffer();
                 const bool ran = runMap(terminator != remembered);
                 if (ran || terminator != remembered) {
                     // What SET TERM changed must not be parsed again under
@@ -138,10 +149,10 @@ void TScriptRunner::ExecuteFromFile(const std::string& FileName, const std::stri
         // begins. Complete statements before it (on lines that held no
         // terminator of their own) still run first.
         if (endOfFile && !FStop) {
-            for (const std::string& carried : carry) buffer.Add(carried);
+            for (const std::string_view carried : carry) buffer.Add(carried);
             carry.Clear();
             if (!IsBlankText(buffer)) {
-                FParser->ParseScript(buffer, terminator, map, false, &resume);
+                parseBuffer();
                 // The buffer's lines are the file's last ones, in order.
                 std::int32_t first = 0;
                 for (const TStatementDesc& desc : map)

@@ -8,27 +8,24 @@
 void ExtractStatementText(const TLineList& lines, TTextPos start, TTextPos end, TLineList& out)
 {
     out.Clear();
-    const std::vector<std::string>& L = lines.Lines();
-    if (L.empty() || start.Col == 0 || start.Line < 0 || start.Line >= static_cast<std::int32_t>(L.size()))
+    const TLineList& L = lines;
+    if (L.Empty() || start.Col == 0 || start.Line < 0 || start.Line >= L.Count())
         return;
-    const std::int32_t last = static_cast<std::int32_t>(L.size()) - 1;
+    const std::int32_t last = L.Count() - 1;
     std::int32_t endLine = end.Line;
     std::size_t endCol = end.Col;
     if (end.Col == 0 || endLine > last) {
         endLine = last;
-        endCol = L[static_cast<std::size_t>(last)].size();
+        endCol = L.At(static_cast<std::size_t>(last)).size();
     }
     if (endLine < start.Line || (endLine == start.Line && endCol < start.Col)) return;
 
     out.Reserve(endLine - start.Line + 1);
     for (std::int32_t i = start.Line; i <= endLine; ++i) {
-        const std::string& s = L[static_cast<std::size_t>(i)];
+        const std::string_view s = L.At(static_cast<std::size_t>(i));
         const std::size_t from = i == start.Line ? std::min<std::size_t>(start.Col - 1u, s.size()) : 0;
         const std::size_t to = i == endLine ? std::min(endCol, s.size()) : s.size();  // exclusive
-        if (from == 0 && to == s.size())
-            out.Add(s);
-        else
-            out.Add(to > from ? s.substr(from, to - from) : std::string());
+        out.Add(to > from ? s.substr(from, to - from) : std::string_view());
     }
 }
 

@@ -21,7 +21,7 @@ TEST(RepairScript, LinesAreStoredExactly)
     EXPECT_EQ(script[27], "^");
     EXPECT_EQ(script[30], "SET TERM ; ^");
     for (int i : {1, 2, 3, 15, 28, 29}) EXPECT_EQ(script[i], "") << "line " << i + 1;
-    for (const std::string& line : script) {
+    for (const std::string_view line : script) {
         EXPECT_TRUE(line.empty() || line.back() != ' ') << "trailing blank: " << line;
         for (char c : line) EXPECT_GT(static_cast<unsigned char>(c), 0x1F) << line;
     }

@@ -188,6 +188,8 @@ TEST(StatementStreamer, GivesTheMapOfAWholeParse)
         {"body after a statement", "SELECT 1 FROM T;\nCREATE PROCEDURE P AS\nDECLARE VARIABLE X INTEGER;\n"
                                    "BEGIN X = 1;\nEND;\nCOMMIT;\n"},
         {"unterminated name", "INSERT INTO T VALUES (1);\nSELECT \"open FROM T;\nCOMMIT;\n"},
+        {"unterminated name later", "INSERT INTO T VALUES (1);\nCOMMIT;\n\nCOMMIT;\nSELECT \"open FROM T;\n"},
+        {"set term without a terminator", "INSERT INTO T VALUES (1);\nCOMMIT;\nCOMMIT;\n\nSET TERM ;\nCOMMIT;\n"},
     };
     for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR)) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -200,14 +202,16 @@ TEST(StatementStreamer, GivesTheMapOfAWholeParse)
         lines.SetText(text);
         std::string whole;
         bool wholeFailed = false;
+        std::string wholeMessage;
         {
             TScriptParser parser;
             TScriptMap map;
             std::string terminator = ";";
             try {
                 parser.ParseScript(lines, terminator, map, true);
-            } catch (const Exception&) {
+            } catch (const Exception& e) {
                 wholeFailed = true;
+                wholeMessage = e.Message();
             }
             if (!wholeFailed)
                 for (size_t i = 0; i < map.size(); ++i)
@@ -220,18 +224,53 @@ TEST(StatementStreamer, GivesTheMapOfAWholeParse)
             TStatementStreamer streamer(";", [&](std::int32_t no, const TStatementDesc& desc) {
                 streamed += StatementJson(no, desc) + "\n";
             }, trim);
+            std::string message;
             try {
-                for (const std::string& line : lines) streamer.AddLine(line);
+                for (const std::string_view line : lines) streamer.AddLine(line);
                 streamer.Finish();
-            } catch (const Exception&) {
+            } catch (const Exception& e) {
                 failed = true;
+                message = e.Message();
             }
             EXPECT_EQ(failed, wholeFailed);
+            // Line numbers in the message count from the start of the text.
+            EXPECT_EQ(message, wholeMessage);
             if (!failed) {
                 EXPECT_EQ(streamed, whole);
             }
         }
     }
+}
+
+// The whole script is read into one buffer made to the file's size: the
+// lines must come out as the line splitter makes them, whatever ends them.
+TEST(LoadScript, ReadsTheLinesAsTheSplitterMakesThem)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"LF", "SELECT 1 FROM T;\nSELECT 2 FROM T;\n"},
+        {"CR LF", "SELECT 1 FROM T;\r\nSELECT 2\r\nFROM T;\r\n"},
+        {"lone CR", "SELECT 1\rFROM T;\r\rSELECT 2 FROM T;\r"},
+        {"no final line end", "SELECT 1 FROM T;\nSELECT 2 FROM T;"},
+        {"empty lines", "\n\nSELECT 1 FROM T;\n\n\n"},
+        {"CR LF across a read", std::string(65535, ' ') + "\r\nSELECT 1 FROM T;\r\n"},
+        {"Windows-1252 bytes", "INSERT INTO T VALUES ('caf\xE9 \x80 \x93q\x94');\n"},
+        {"long lines", std::string(65535, 'x') + "\n" + std::string(40000, 'y') + "\n"},
+    };
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "fbscript-loadscript-test.sql";
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        TLineList loaded;
+        LoadScript(file.string(), loaded);
+        TLineList split;
+        split.SetText(text);
+        EXPECT_EQ(loaded.Lines(), split.Lines());
+        EXPECT_LE(loaded.TextSize(), text.size());
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(ProgressBar, RendersCountsTimesAndEstimate)

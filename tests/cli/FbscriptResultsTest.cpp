@@ -73,7 +73,8 @@ std::map<std::string, std::string> ListValues(const std::string& text)
     TLineList lines;
     lines.SetText(text);
     bool started = false;
-    for (const std::string& line : lines) {
+    for (const std::string_view view : lines) {
+        const std::string line(view);
         if (line.empty()) {
             if (started) break;
             continue;

@@ -142,7 +142,7 @@ TEST_F(FbscriptCli, ListsEveryStatementKind)
     split.SetText(run.Out);
     ASSERT_EQ(split.Count(), static_cast<int>(cases.size())) << run.Out;
     for (size_t i = 0; i < cases.size(); ++i) {
-        const std::string& line = split[static_cast<int>(i)];
+        const std::string line(split[static_cast<int>(i)]);
         SCOPED_TRACE(line);
         const std::string start = "{\"no\":" + std::to_string(i + 1) + ",\"start\":{\"line\":" +
                                   std::to_string(i) + ",\"col\":1},";

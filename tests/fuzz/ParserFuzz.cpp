@@ -111,7 +111,7 @@ void Check(const TLineList& lines, TScriptParser& parser, const TScriptMap& map,
         if (text.Count() == 0 || text[0].empty() || text[0][0] != lines[d.StartPos.Line][d.StartPos.Col - 1u])
             Fail("text does not begin at the start", d);
         std::size_t total = 0;
-        for (const std::string& s : text) total += s.size();
+        for (const std::string_view s : text) total += s.size();
         if (total > inputSize) Fail("text longer than the input", d);
         CheckLiteralStatement(text);
 

@@ -75,7 +75,7 @@ protected:
             Sent.Refused = e.Message();
         }
         TQuery& q = SC->ExecQuery();
-        for (const std::string& line : q.SQL()) Sent.SQL += Sent.SQL.empty() ? line : "\n" + line;
+        for (const std::string_view line : q.SQL()) Sent.SQL += Sent.SQL.empty() ? std::string(line) : "\n" + std::string(line);
         for (int i = 0; i < q.ParamCount(); ++i) Sent.Params.push_back(q.Param(i).IsNull ? "<null>" : q.Param(i).Bytes);
     }
 

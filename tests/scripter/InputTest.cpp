@@ -251,6 +251,44 @@ TEST_F(InputTest, ALastStatementWithoutTerminatorIsRefused)
     EXPECT_EQ(Texts(), std::vector<std::string>{"COMMIT\r\n"});
 }
 
+// A file run parses only the lines since the statements it has run; a parse
+// failure still names the line in the whole file, as a parse of the whole
+// text does.
+TEST_F(InputTest, AParseFailureNamesItsLineInTheWholeFile)
+{
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Lines;
+        int Line;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"set term on the first line", {"SET TERM ;", "COMMIT;"}, 1, "Line 1: SET TERM needs a new terminator"},
+        {"set term after statements",
+         {"INSERT INTO T (ID) VALUES (1);", "", "COMMIT;", "SET TERM ;", "COMMIT;"}, 4,
+         "Line 4: SET TERM needs a new terminator"},
+        {"set term of two words after a body",
+         {"SET TERM ^ ;", "EXECUTE BLOCK AS BEGIN", "  INSERT INTO T (ID) VALUES (1);", "END^", "SET TERM ; ; ^"},
+         5, "Line 5: SET TERM takes one word"},
+        {"quoted name over two lines",
+         {"INSERT INTO T (ID) VALUES (1);", "COMMIT;", "CREATE TABLE \"A", "B\" (X INTEGER);"}, 3,
+         "Can't find end token"},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string name = "parse" + std::to_string(n++) + ".sql";
+        try {
+            SC->ExecuteFromFile(File(name, c.Lines), ";");
+            ADD_FAILURE() << "no exception";
+        } catch (const EScriptSyntaxError& e) {
+            EXPECT_EQ(e.Line, c.Line);
+            EXPECT_EQ(e.Message().rfind(c.Message, 0), 0u) << "[" << e.Message() << "]";
+        }
+        Run({"ROLLBACK;"});
+    }
+}
+
 TEST_F(InputTest, AMissingFileFailsBeforeAnythingOfItRuns)
 {
     Record();

@@ -769,3 +769,128 @@ TEST_F(RunnerTest, ScriptCannotChangeWhileItRuns)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Letting go of the lines already run
+
+namespace {
+
+struct TReleaseCase {
+    const char* Name;
+    bool Grouped;
+    std::int32_t From;
+    bool GoOn;  // the handler lets the run go on after a failure
+};
+
+void PrintTo(const TReleaseCase& c, std::ostream* os) { *os << c.Name; }
+
+class RunnerReleaseTest : public ::testing::TestWithParam<TReleaseCase> {};
+
+// A script over several quarter megabytes, so that pages are handed back
+// while it runs: long INSERTs (some over several lines), a procedure under
+// SET TERM, a failing statement, a COMMIT in the middle.
+std::vector<std::string> ReleaseScript()
+{
+    std::vector<std::string> lines = {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(300));",
+                                      "SET TERM ^ ;",
+                                      "CREATE PROCEDURE P_ADD (N INTEGER) AS",
+                                      "BEGIN",
+                                      "  INSERT INTO T VALUES (:N, 'from p; ok');",
+                                      "END^",
+                                      "SET TERM ; ^"};
+    const std::string pad(250, 'x');
+    for (int i = 1; i <= 3000; ++i) {
+        const std::string row = std::to_string(i);
+        if (i % 7 == 0) {
+            lines.push_back("INSERT INTO T");
+            lines.push_back("  VALUES (" + row + ", '" + pad.substr(0, 200) + "');");
+        } else if (i == 1500) {
+            lines.push_back("INSERT INTO T VALUES (1, 'a duplicate key');");
+        } else if (i % 500 == 0) {
+            lines.push_back("EXECUTE PROCEDURE P_ADD " + std::to_string(100000 + i) + "; COMMIT;");
+        } else {
+            lines.push_back("INSERT INTO T VALUES (" + row + ", '" + pad + "');");
+        }
+    }
+    return lines;
+}
+
+struct TReleaseOutcome {
+    std::vector<std::string> Events;
+    std::vector<std::string> Rows;
+    int ScriptLinesAfter = -1;
+    bool ParsedAfter = true;
+};
+
+TReleaseOutcome RunReleasing(const TReleaseCase& c, bool release)
+{
+    TReleaseOutcome out;
+    const std::string path =
+        testenv::NewDataDir(std::string("release-") + c.Name + (release ? "-on" : "-off")) + "/r.fdb";
+    runnertest::CreateDatabase(path, kPassword);
+    // A run from the middle passes over the table's creation.
+    if (c.From > 1) TChecker(path, kPassword).Exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(300))"});
+    {
+        TComponent owner;
+        TDatabase* con = nullptr;
+        TScriptRunner* sc = nullptr;
+        runnertest::WireRunner(owner, path, kPassword, con, sc);
+        sc->SetGroupStatements(c.Grouped);
+        sc->SetReleaseScriptBehind(release);
+        sc->BeforeStatementExecute = [&](TScriptRunner*, std::int32_t line, std::int32_t no, const TStatementDesc& d,
+                                         TLineList* statement) {
+            out.Events.push_back("b" + std::to_string(no) + "@" + std::to_string(line) + " " +
+                                 std::to_string(d.StartPos.Col) + ":" + std::to_string(d.EndPos.Line) + ":" +
+                                 std::to_string(d.EndPos.Col) + " " + Joined(statement));
+        };
+        sc->AfterStatementExecute = [&](TScriptRunner*, std::int32_t, std::int32_t no, const TStatementDesc&,
+                                        TLineList* statement) {
+            out.Events.push_back("a" + std::to_string(no) + " " + Joined(statement));
+        };
+        sc->OnExecuteError = [&](TScriptRunner*, std::int32_t no, std::int32_t line, TLineList* statement,
+                                 std::int32_t code, const std::string& msg, bool& doRollBack, bool& stop) {
+            out.Events.push_back("e" + std::to_string(no) + "@" + std::to_string(line) + " " +
+                                 std::to_string(code) + " " + msg + " " + Joined(statement));
+            if (c.GoOn) {
+                doRollBack = false;
+                stop = false;
+            }
+        };
+        sc->SetScript(TLineList(ReleaseScript()));
+        sc->ExecuteScript(c.From);
+        if (sc->EffectiveTransaction()->Active()) sc->EffectiveTransaction()->Commit();
+        out.ScriptLinesAfter = sc->Script().Count();
+        out.ParsedAfter = sc->Parsed();
+    }
+    TChecker checker(path, kPassword);
+    out.Rows = checker.Rows("SELECT COUNT(*), SUM(ID), MAX(S) FROM T");
+    return out;
+}
+
+TEST_P(RunnerReleaseTest, GivesTheRunOfAScriptHeldWhole)
+{
+    const TReleaseCase& c = GetParam();
+    const TReleaseOutcome held = RunReleasing(c, false);
+    const TReleaseOutcome released = RunReleasing(c, true);
+    EXPECT_EQ(released.Events, held.Events);
+    EXPECT_EQ(released.Rows, held.Rows);
+    EXPECT_GT(held.Events.size(), 100u);
+    EXPECT_GT(held.ScriptLinesAfter, 3000);
+    EXPECT_TRUE(held.ParsedAfter);
+    // Run once: the script is gone afterwards, and so is its map.
+    EXPECT_EQ(released.ScriptLinesAfter, 0);
+    EXPECT_FALSE(released.ParsedAfter);
+}
+
+const TReleaseCase ReleaseCases[] = {
+    {"one_by_one_stopping", false, 1, false},
+    {"one_by_one_going_on", false, 1, true},
+    {"grouped_stopping", true, 1, false},
+    {"grouped_going_on", true, 1, true},
+    {"from_the_middle", true, 1200, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerReleaseTest, testing::ValuesIn(ReleaseCases),
+                         [](const testing::TestParamInfo<TReleaseCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -201,12 +201,20 @@ TEST_P(ScriptParserScan, GivesTheExpectedMap)
     const TLineList lines(c.Lines);
     TScriptParser parser;
     const TParsed r = Parse(parser, lines, c.Terminator, c.CloseLast);
+    const bool closedAtEnd = parser.ClosedAtEnd();
     EXPECT_EQ(r.Full, c.Expected);
     if (!c.Texts.empty()) {
         EXPECT_EQ(r.Texts, c.Texts);
     }
     EXPECT_EQ(r.Terminator, c.TerminatorAfter);
     EXPECT_FALSE(parser.BlockPending());
+    // Whether the end of the lines closed a statement is what a parse that
+    // leaves it open shows: its last statement without an end.
+    TScriptParser open;
+    const TParsed o = Parse(open, lines, c.Terminator, false);
+    const bool leftOpen = !o.Map.empty() && o.Map.back().EndPos.Col == 0;
+    EXPECT_EQ(closedAtEnd, c.CloseLast && leftOpen);
+    EXPECT_FALSE(open.ClosedAtEnd());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptParserScan, testing::ValuesIn(ScanCases),

@@ -33,7 +33,10 @@ struct TParsed {
 inline std::string Joined(const TLineList& lines)
 {
     std::string s;
-    for (int i = 0; i < lines.Count(); ++i) s += (i ? "\n" : "") + lines[i];
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (i) s += "\n";
+        s += lines[i];
+    }
     return s;
 }
 
