@@ -306,7 +306,7 @@ OPTIONS
     --one-by-one            send every statement on its own; by default runs of
                             INSERT, UPDATE, DELETE, MERGE and EXECUTE PROCEDURE
                             go to the server as one EXECUTE BLOCK, and runs
-                            of literal INSERTs into one table as one prepared
+                            of statements with plain literals as one prepared
                             block with the literals as parameters (not with
                             --continue-on-error)
     --no-autoddl            do not commit after each data-definition statement

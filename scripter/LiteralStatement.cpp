@@ -374,6 +374,9 @@ private:
 
 bool ParseLiteralStatement(std::string_view text, TLiteralStatement& out)
 {
+    // The mark would be taken for a literal's place (a quoted name or a
+    // stray byte may hold it).
+    if (text.find(TLiteralStatement::kMark) != std::string_view::npos) return false;
     TLiteralParser parser(text, out);
     return parser.Statement() && !out.Shape.empty();
 }

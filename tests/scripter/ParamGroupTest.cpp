@@ -127,6 +127,8 @@ TEST(LiteralStatement, TakesApartOnlyPlainLiterals)
         {"EXECUTE BLOCK AS BEGIN END", false, "", ""},
         {"MERGE INTO T USING S ON T.ID = S.ID WHEN MATCHED THEN DELETE", false, "", ""},
         {"SELECT 1 FROM RDB$DATABASE", false, "", ""},
+        {"INSERT INTO \"a\x01\" VALUES (1)", false, "", ""},  // the shape's mark in a name
+        {"DELETE FROM A \x01", false, "", ""},
     };
     TLiteralStatement statement;
     for (const TParseCase& c : cases) {
