@@ -41,18 +41,22 @@ public:
     }
 
 private:
+    // A string or quoted name as the one scanner reads it: a doubled quote
+    // closes and reopens it; a q-string or an unclosed one is refused.
     TToken Quoted(char quote)
     {
-        for (std::size_t p = FPos + 1; p < FText.size(); ++p) {
-            if (FText[p] != quote) continue;
-            if (p + 1 < FText.size() && FText[p + 1] == quote) {
-                ++p;  // a doubled quote stands for itself
-                continue;
-            }
-            FPos = p + 1;
-            return quote == '\'' ? TToken::tkString : TToken::tkQuotedName;
-        }
-        return TToken::tkBad;
+        const char* s = FText.data();
+        const std::size_t len = FText.size();
+        TSqlLexState st;
+        std::size_t p = FPos;
+        do {
+            p = sqlscan::OpenAt(st, s, len, p);
+            if (st.Lex == TSqlLex::lxQString) return TToken::tkBad;
+            p = sqlscan::SkipInState(st, s, len, p);
+            if (!st.InCode()) return TToken::tkBad;
+        } while (p < len && s[p] == quote);
+        FPos = p;
+        return quote == '\'' ? TToken::tkString : TToken::tkQuotedName;
     }
 
     // digits [. digits] [E [+|-] digits]; a name character right after spoils it.
@@ -97,18 +101,6 @@ void Unquote(std::string_view quoted, std::string& out)
     }
 }
 
-bool IsClockWord(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
-    if (e - b < 3 || e - b > 9) return false;
-    char word[10] = {};
-    for (std::size_t k = b; k < e; ++k) word[k - b] = sqlscan::Upper(s[k]);
-    const std::string_view w(word, e - b);
-    return w == "NOW" || w == "TODAY" || w == "TOMORROW" || w == "YESTERDAY";
-}
-
 // Digits, blanks and the separators of a numeric date or time, nothing else:
 // a month name or a clock word is read differently by the server's lexer.
 bool IsNumericDateText(std::string_view s)
@@ -151,6 +143,22 @@ bool NumberLiteral(std::string_view sign, std::string_view digits, TLiteral& out
     out.Value.append(digits);
     return true;
 }
+
+}  // namespace
+
+bool IsClockWord(std::string_view s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && sqlscan::IsBlank(s[b])) ++b;
+    while (e > b && sqlscan::IsBlank(s[e - 1])) --e;
+    if (e - b < 3 || e - b > 9) return false;
+    char word[10] = {};
+    for (std::size_t k = b; k < e; ++k) word[k - b] = sqlscan::Upper(s[k]);
+    const std::string_view w(word, e - b);
+    return w == "NOW" || w == "TODAY" || w == "TOMORROW" || w == "YESTERDAY";
+}
+
+namespace {
 
 // The grammar over the tokens, writing the shape as it goes.
 class TLiteralParser {

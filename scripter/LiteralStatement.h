@@ -60,6 +60,11 @@ struct TLiteralStatement {
     std::vector<TLiteral> Values;  // in the order of the marks
 };
 
+// Whether a string literal's content, blanks around it trimmed, is one of the
+// clock's words (NOW, TODAY, TOMORROW, YESTERDAY): the server reads the clock
+// for it when it converts it to a date or time.
+bool IsClockWord(std::string_view content);
+
 // Whether `text` (dialect 3) is such a statement; fills `out` (its storage is
 // reused) when it is.
 bool ParseLiteralStatement(std::string_view text, TLiteralStatement& out);

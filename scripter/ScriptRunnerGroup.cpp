@@ -16,8 +16,8 @@ namespace {
 // compiled, before any of it ran.
 constexpr long kGdsTooManyContexts = 335544800L;
 
-// Fewer inserts of one shape than this run as a literal block: a prepare of
-// their own would cost more than it saves.
+// Fewer parameterisable statements in a row than this run as a literal
+// block: a prepare of their own would cost more than it saves.
 constexpr int kMinParamRun = 4;
 
 // Whether a failure came out of a trigger, procedure or function.
@@ -27,7 +27,6 @@ bool NamesRoutine(std::string_view message)
            message.find("At procedure ") != std::string_view::npos ||
            message.find("At function ") != std::string_view::npos;
 }
-
 
 class TGroupClearer {
 public:
@@ -363,7 +362,7 @@ void TScriptRunner::RunParamRange(int first, int last)
         // its values, before any trigger. Any other failure its literal text
         // gives while compiling comes out of a prepare, which runs nothing.
         TStatementGroup::TMember& member = FGroup.Member(failing);
-        const bool ownValues = blockLine > 0 && conversion && FGroup.Member(failing).Literals.RerunSafe &&
+        const bool ownValues = blockLine > 0 && conversion && member.Literals.RerunSafe &&
                                !NamesRoutine(WithoutBlockLine(error.Message()));
         try {
             if (ownValues) RunAloneInSavepoint(member);

@@ -37,11 +37,7 @@ bool HoldsClockWord(std::string_view text)
             continue;
         }
         i = sqlscan::SkipInState(st, s, len, after);
-        std::size_t b = after, e = st.InCode() ? i - 1 : len;
-        while (b < e && sqlscan::IsBlank(s[b])) ++b;
-        while (e > b && sqlscan::IsBlank(s[e - 1])) --e;
-        for (std::string_view word : {"NOW", "TODAY", "TOMORROW", "YESTERDAY"})
-            if (SameWord(text, b, e - b, word)) return true;
+        if (IsClockWord(text.substr(after, (st.InCode() ? i - 1 : len) - after))) return true;
     }
     return false;
 }
