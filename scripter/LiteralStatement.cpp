@@ -174,10 +174,10 @@ public:
 
     bool Statement()
     {
-        if (Word("INSERT")) return Insert();
-        if (Word("UPDATE")) return Update();
-        if (Word("DELETE")) return Delete();
-        if (Word("EXECUTE")) return Execute();
+        if (Word("INSERT")) return FOut.Verb = TLiteralVerb::lvInsert, Insert();
+        if (Word("UPDATE")) return FOut.Verb = TLiteralVerb::lvUpdate, Update();
+        if (Word("DELETE")) return FOut.Verb = TLiteralVerb::lvDelete, Delete();
+        if (Word("EXECUTE")) return FOut.Verb = TLiteralVerb::lvExecute, Execute();
         return false;
     }
 
@@ -331,9 +331,11 @@ private:
 
     bool Update()
     {
-        if (!Name() || !Word("SET")) return false;
+        if (!Name(&FOut.Table) || !Word("SET")) return false;
+        std::string column;
         do {
-            if (!Name() || !Punct("=")) return false;
+            column.clear();
+            if (!Name(&column) || !Punct("=")) return false;
             if (FToken == TToken::tkWord && !IsWord("NULL") && !IsWord("TRUE") && !IsWord("FALSE") &&
                 !IsWord("DATE") && !IsWord("TIME") && !IsWord("TIMESTAMP")) {
                 if (!Name()) return false;
@@ -343,8 +345,10 @@ private:
                     Take();
                     if (!Punct("|") || !Literal(true, true)) return false;
                 }
-            } else if (!Literal(true)) {
+            } else if (!Literal()) {
                 return false;
+            } else if (FOut.Values.back().Kind == TLiteralKind::lkString) {
+                FOut.Values.back().Column = column;
             }
         } while (Punct(","));
         if (Word("WHERE") && !Where()) return false;

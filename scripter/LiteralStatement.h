@@ -10,12 +10,8 @@
 //   INSERT INTO t [(c, ...)] VALUES (v, ...)   v: a literal, NEXT VALUE FOR g
 //                                              or GEN_ID(g, n) (kept as written)
 //   UPDATE t SET c = r, ... [WHERE w AND ...]  r: a literal, a column, or a
-//                                              column + - || a literal, not a
-//                                              string (a parameter's declared
-//                                              length would show in a
-//                                              truncation failure, which an
-//                                              UPDATE could not run again to
-//                                              word as its own)
+//                                              column + - a number or || a
+//                                              literal other than a string
 //   DELETE FROM t [WHERE w AND ...]            w: column = literal
 //   EXECUTE PROCEDURE p [(]v, ...[)]           v: a literal
 // Only what is certain to be equal qualifies; anything else keeps the literal
@@ -45,14 +41,23 @@ struct TLiteral {
     TLiteralKind Kind = TLiteralKind::lkNull;
     int Scale = 0;      // exact numerics: digits after the point
     std::string Value;  // the parameter's text: the digits as written, a string's content
+    // A string an UPDATE assigns: the column it goes to, as stored. A string
+    // too long for its column fails with the parameter's declared length in
+    // the message, and an UPDATE cannot run again alone to word it as its
+    // own (the rows it meets may be gone once its block is undone): the
+    // runner sends only strings that fit.
+    std::string Column;
 };
+
+enum class TLiteralVerb : std::uint8_t { lvInsert = 0, lvUpdate = 1, lvDelete = 2, lvExecute = 3 };
 
 struct TLiteralStatement {
     static constexpr std::size_t kMaxStringBytes = 4096;
     static constexpr char kMark = '\x01';  // where a literal stood in Shape
 
+    TLiteralVerb Verb = TLiteralVerb::lvInsert;
     std::string Shape;  // the statement rebuilt from its words, kMark for each literal
-    std::string Table;  // INSERT: its table's name as stored (unquoted: upper case); else empty
+    std::string Table;  // INSERT, UPDATE: the table's name as stored (unquoted: upper case); else empty
     // Whether the statement, failing on its own values, fails before it did
     // anything, so that it may run again alone for its own message: a
     // single-row INSERT, a procedure's inputs.

@@ -209,6 +209,11 @@ private:
     // inserted values are converted (a failing statement's own text could
     // not be run again for its message without drawing another).
     bool TableTakesParams(const std::string& table);
+    // Whether a string of `bytes` certainly fits the column an UPDATE assigns
+    // it to (any string does when the column is not of a character type).
+    bool StringFitsColumn(const std::string& table, const std::string& column, std::size_t bytes);
+    // Whether a statement taken apart into literals may take them as parameters here.
+    bool TakesParams(const TLiteralStatement& statement);
     // The prepared block for `text`, from the cache or prepared now.
     TQuery& ParamBlockQuery(const std::string& text);
     // Prepared blocks hold their tables in use: dropped before anything that
@@ -289,6 +294,8 @@ private:
     std::string FParamCharSet;
     int FParamBytesPerChar = 4;
     std::unordered_map<std::string, bool> FParamTables;  // TableTakesParams' answers
+    // StringFitsColumn's: table NUL column -> the most bytes certain to fit
+    std::unordered_map<std::string, std::size_t> FParamColumns;
     // EXECUTE PROCEDURE: whether the procedure has outputs, learnt from its
     // first call, which runs alone; forgotten at any statement that may
     // change it.

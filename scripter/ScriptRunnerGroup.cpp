@@ -9,6 +9,7 @@
 #include "dbaccess/DbError.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -128,9 +129,7 @@ void TScriptRunner::RunGroupRange(int first, int last)
     }
     for (int i = first; i < last; ++i) {
         TStatementGroup::TMember& member = FGroup.Member(i);
-        member.Parameterised =
-            ParseLiteralStatement(member.Text, member.Literals) &&
-            (member.Literals.Table.empty() || TableTakesParams(member.Literals.Table));
+        member.Parameterised = ParseLiteralStatement(member.Text, member.Literals) && TakesParams(member.Literals);
     }
     // Parameterised runs long enough to pay for their prepare; the members
     // between them as literal blocks.
@@ -311,10 +310,62 @@ bool TScriptRunner::TableTakesParams(const std::string& table)
     return takes;
 }
 
+bool TScriptRunner::StringFitsColumn(const std::string& table, const std::string& column, std::size_t bytes)
+{
+    std::string key = table;
+    key += '\0';
+    key += column;
+    auto known = FParamColumns.find(key);
+    if (known == FParamColumns.end()) {
+        // A literal has at least as many bytes as characters: within the
+        // column's length in characters it cannot be cut.
+        std::size_t fits = 0;
+        try {
+            TQuery query;
+            query.SetDatabase(FExecQuery->Database());
+            query.SetTransaction(FExecQuery->Transaction());
+            query.SetSQL("SELECT F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R "
+                         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                         "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?");
+            query.SetParamString(0, table);
+            query.SetParamString(1, column);
+            query.ExecQuery();
+            if (query.Next() && !query.FieldIsNull(0)) {
+                const std::int64_t type = query.FieldAsInt64(0);
+                const bool characters = type == 14 || type == 37 || type == 40;  // CHAR, VARCHAR, CSTRING
+                if (!characters) fits = std::numeric_limits<std::size_t>::max();
+                else if (!query.FieldIsNull(1)) fits = static_cast<std::size_t>(std::max<std::int64_t>(0, query.FieldAsInt64(1)));
+            }
+            query.Close();
+        } catch (const EDbError&) {
+            fits = 0;  // the literal path reports whatever is wrong
+        }
+        known = FParamColumns.emplace(std::move(key), fits).first;
+    }
+    return bytes <= known->second;
+}
+
+bool TScriptRunner::TakesParams(const TLiteralStatement& statement)
+{
+    switch (statement.Verb) {
+    case TLiteralVerb::lvInsert:
+        return TableTakesParams(statement.Table);
+    case TLiteralVerb::lvUpdate:
+        for (const TLiteral& lit : statement.Values)
+            if (!lit.Column.empty() && !StringFitsColumn(statement.Table, lit.Column, lit.Value.size())) return false;
+        return true;
+    case TLiteralVerb::lvDelete:
+    case TLiteralVerb::lvExecute:
+        return true;
+    }
+    return false;
+}
+
 void TScriptRunner::DropParamBlocks()
 {
     FParamBlocks.clear();  // each frees its statement
     FParamTables.clear();
+    FParamColumns.clear();
     FParamConnection = 0;
     FParamUsable = false;
 }

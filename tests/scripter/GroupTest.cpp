@@ -372,6 +372,42 @@ TEST_F(GroupRunTest, ATableWithAnIdentityKeepsTheLiteralPath)
     EXPECT_NE(grouped.Msg.find("actual 8"), std::string::npos) << grouped.Msg;
 }
 
+TEST_F(GroupRunTest, AnUpdateTakesAStringAsAParameterOnlyWhereItFitsItsColumn)
+{
+    // A string cut by its column would name the parameter's declared length,
+    // and an UPDATE cannot run again alone for its own message (the row it
+    // met was inserted by the block its failure undid). The column's length
+    // is read again after DDL: here the table comes back with a shorter one.
+    const std::vector<std::string> setup = {
+        "CREATE SEQUENCE G",
+        "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(5), K INTEGER)",
+        "CREATE TABLE LOG (N INTEGER)",
+    };
+    const std::vector<std::string> triggers = {
+        "SET TERM ^ ;",
+        "CREATE TRIGGER T_KEY FOR T BEFORE UPDATE AS BEGIN NEW.K = NEXT VALUE FOR G; END^",
+        "CREATE TRIGGER T_LOG FOR T AFTER UPDATE AS BEGIN IN AUTONOMOUS TRANSACTION DO "
+        "INSERT INTO LOG VALUES (NEW.ID); END^",
+        "SET TERM ; ^",
+    };
+    std::vector<std::string> script = triggers;
+    for (int i = 1; i <= 4; ++i) script.push_back("INSERT INTO T (ID) VALUES (" + std::to_string(i) + ");");
+    for (int i = 1; i <= 4; ++i) script.push_back("UPDATE T SET S = 'abc' WHERE ID = " + std::to_string(i) + ";");
+    script.push_back("DROP TABLE T;");
+    script.push_back("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(2), K INTEGER);");
+    for (const std::string& line : triggers) script.push_back(line);
+    for (int i = 1; i <= 4; ++i) script.push_back("INSERT INTO T (ID) VALUES (" + std::to_string(i) + ");");
+    script.push_back("UPDATE T SET S = 'ab' WHERE ID = 1;");
+    script.push_back("UPDATE T SET S = 'abc' WHERE ID = 2;");
+    script.push_back("UPDATE T SET S = 'ab' WHERE ID = 3;");
+    const std::vector<std::string> queries = {"SELECT GEN_ID(G, 0) FROM RDB$DATABASE", "SELECT COUNT(*) FROM LOG"};
+    auto [grouped, single] = Both(setup, script, queries);
+    EXPECT_EQ(grouped.Parameterised, 13) << "all but the two updates from the one that does not fit";
+    EXPECT_TRUE(grouped.Failed);
+    EXPECT_NE(grouped.Msg.find("actual 3"), std::string::npos) << grouped.Msg;
+    EXPECT_EQ(grouped.Msg.find("block"), std::string::npos) << grouped.Msg;
+}
+
 TEST_F(GroupRunTest, ParameterisedGroupsAreReusedAndLeaveTheirTablesFree)
 {
     // 300 inserts: blocks of one shape re-executed; the DDL after them and

@@ -79,6 +79,8 @@ TEST(LiteralStatement, TakesApartOnlyPlainLiterals)
         {"UPDATE A SET B = -1, C = D, E = E + NULL WHERE ID = 5 AND K = DATE '2024-01-01' AND N = NULL", true,
          "UPDATE A SET B = ?, C = D, E = E + NULL WHERE ID = ? AND K = ? AND N = NULL", "i:-1 i:5 d:2024-01-01"},
         {"UPDATE A SET B = NULL WHERE S = 'x'", true, "UPDATE A SET B = ? WHERE S = ?", "n s:x"},
+        {"UPDATE L SET MEMO = 'o''k', N = N + 1 WHERE ID = 3", true, "UPDATE L SET MEMO = ?, N = N + ? WHERE ID = ?",
+         "s:o'k i:1 i:3"},
         {"DELETE FROM A WHERE ID = 7 AND S = 'x'", true, "DELETE FROM A WHERE ID = ? AND S = ?", "i:7 s:x"},
         {"DELETE FROM A", true, "DELETE FROM A", ""},
         {"EXECUTE PROCEDURE P 1, 2.50, 'w'", true, "EXECUTE PROCEDURE P ?, ?, ?", "i:1 e2:2.50 s:w"},
@@ -112,7 +114,6 @@ TEST(LiteralStatement, TakesApartOnlyPlainLiterals)
         {"INSERT INTO T VALUES (1", false, "", ""},
         {"INSERT INTO S.T VALUES (1)", false, "", ""},
         {"INSERT INTO T VALUES (GEN_ID(G, X))", false, "", ""},
-        {"UPDATE L SET MEMO = 'o''k' WHERE ID = 3", false, "", ""},
         {"UPDATE L SET MEMO = MEMO || 'x'", false, "", ""},
         {"UPDATE A SET B = B * 2", false, "", ""},
         {"UPDATE A SET B = 1 WHERE ID > 5", false, "", ""},
@@ -148,9 +149,15 @@ TEST(LiteralStatement, TakesApartOnlyPlainLiterals)
     EXPECT_TRUE(statement.RerunSafe);
     ASSERT_TRUE(ParseLiteralStatement("insert into abc values (1)", statement));
     EXPECT_EQ(statement.Table, "ABC");
-    ASSERT_TRUE(ParseLiteralStatement("UPDATE A SET B = 1", statement));
-    EXPECT_TRUE(statement.Table.empty());
+    ASSERT_TRUE(ParseLiteralStatement("UPDATE A SET B = 1, \"m\" = 'x' WHERE C = 'y'", statement));
+    EXPECT_EQ(statement.Table, "A");
     EXPECT_FALSE(statement.RerunSafe) << "it may have changed rows before the one it failed on";
+    ASSERT_EQ(statement.Values.size(), 3u);
+    EXPECT_EQ(statement.Values[0].Column, "") << "not a string";
+    EXPECT_EQ(statement.Values[1].Column, "m") << "a string assigned: its column, to check its length";
+    EXPECT_EQ(statement.Values[2].Column, "") << "compared, not assigned";
+    ASSERT_TRUE(ParseLiteralStatement("DELETE FROM A WHERE C = 'y'", statement));
+    EXPECT_EQ(statement.Verb, TLiteralVerb::lvDelete);
 }
 
 TStatementGroup::TMember& AddMember(TStatementGroup& group, const std::string& text, int no)
@@ -412,8 +419,14 @@ TEST_P(LiteralEquality, ParametersWriteWhatTheLiteralsWrite)
                 "INSERT INTO W (ID, " + c + ") VALUES (" + id2 + ", " + literal + ");",
                 "EXECUTE PROCEDURE P_" + c + " " + id3 + ", " + literal + ";",
                 "INSERT INTO W (ID, " + c + ") VALUES (" + id4 + ", " + literal + ");",
-                // last: an UPDATE takes no string as a parameter
-                "UPDATE W SET " + c + " = " + literal + " WHERE ID = " + id1 + ";",
+            };
+            // Assigned by an UPDATE, after rows it does not touch.
+            const std::string id5 = next();
+            const std::vector<std::string> updated = {
+                "INSERT INTO W (ID) VALUES (" + id5 + ");",
+                "INSERT INTO W (ID) VALUES (" + next() + ");",
+                "INSERT INTO W (ID) VALUES (" + next() + ");",
+                "UPDATE W SET " + c + " = " + literal + " WHERE ID = " + id5 + ";",
             };
             // Compared and computed with.
             const std::vector<std::string> compared = {
@@ -423,7 +436,7 @@ TEST_P(LiteralEquality, ParametersWriteWhatTheLiteralsWrite)
                 "UPDATE W SET " + c + " = " + c + " + " + literal + " WHERE ID = " + id3 + ";",
                 "UPDATE W SET " + c + " = " + c + " || " + literal + " WHERE ID = " + id4 + ";",
             };
-            for (const auto* script : {&assigned, &compared}) {
+            for (const auto* script : {&assigned, &updated, &compared}) {
                 const TRunOutcome a = plain.Run(*script);
                 const TRunOutcome b = grouped.Run(*script);
                 EXPECT_EQ(b, a);
