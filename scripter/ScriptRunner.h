@@ -293,6 +293,7 @@ private:
     bool FParamUsable = false;
     std::string FParamCharSet;
     int FParamBytesPerChar = 4;
+    bool FParamInProcess = false;  // the engine runs in this process (embedded)
     std::unordered_map<std::string, bool> FParamTables;  // TableTakesParams' answers
     // StringFitsColumn's: table NUL column -> the most bytes certain to fit
     std::unordered_map<std::string, std::size_t> FParamColumns;

@@ -135,7 +135,9 @@ void TScriptRunner::RunGroupRange(int first, int last)
     // between them as literal blocks.
     int literalFrom = first;
     for (int i = first; i < last;) {
-        const int run = FGroup.ParamRunLength(i, last, FParamBytesPerChar);
+        const int run = FGroup.ParamRunLength(i, last, FParamBytesPerChar,
+                                               FParamInProcess ? TStatementGroup::kMaxParamMembersInProcess
+                                                               : TStatementGroup::kMaxParamMembers);
         if (run < kMinParamRun) {
             ++i;
             continue;
@@ -247,12 +249,15 @@ bool TScriptRunner::ParamBlocksUsable()
         TQuery query;
         query.SetDatabase(database);
         query.SetTransaction(transaction);
-        query.SetSQL("SELECT TRIM(RDB$CHARACTER_SET_NAME), RDB$BYTES_PER_CHARACTER FROM RDB$CHARACTER_SETS "
+        // No network protocol: the engine runs inside this process.
+        query.SetSQL("SELECT TRIM(RDB$CHARACTER_SET_NAME), RDB$BYTES_PER_CHARACTER, "
+                     "RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') FROM RDB$CHARACTER_SETS "
                      "WHERE RDB$CHARACTER_SET_ID = " + std::to_string(database->AttachmentCharSet()));
         query.ExecQuery();
         if (!query.Next() || query.FieldIsNull(0)) return false;
         FParamCharSet = query.FieldAsString(0);
         FParamBytesPerChar = query.FieldIsNull(1) ? 4 : std::clamp<int>(static_cast<int>(query.FieldAsInt64(1)), 1, 4);
+        FParamInProcess = query.FieldIsNull(2);
         query.Close();
     } catch (const EDbError&) {
         return false;  // the literal path reports whatever is wrong
@@ -265,7 +270,8 @@ bool TScriptRunner::ParamBlocksUsable()
 
 TQuery& TScriptRunner::ParamBlockQuery(const std::string& text)
 {
-    constexpr std::size_t kCached = 16;
+    // In process, each compiled block takes our own memory.
+    const std::size_t kCached = FParamInProcess ? 4 : 16;
     for (std::size_t i = FParamBlocks.size(); i-- > 0;) {
         const TQuery& cached = *FParamBlocks[i].Query;
         if (FParamBlocks[i].Text != text || cached.Transaction() != FExecQuery->Transaction() ||

@@ -315,12 +315,12 @@ void AppendDeclaredType(std::string& out, const TLiteral& lit, std::size_t textC
 
 }  // namespace
 
-int TStatementGroup::ParamRunLength(int first, int last, int bytesPerChar) const
+int TStatementGroup::ParamRunLength(int first, int last, int bytesPerChar, int maxMembers) const
 {
     if (!FMembers[static_cast<std::size_t>(first)].Parameterised) return 0;
     std::size_t longest = 0, fixedBytes = 0, texts = 0;
     int contexts = 0, count = 0;
-    for (int i = first; i < last && count < kMaxParamMembers; ++i) {
+    for (int i = first; i < last && count < maxMembers; ++i) {
         const TMember& m = FMembers[static_cast<std::size_t>(i)];
         if (!m.Parameterised || contexts + m.Contexts > kMaxContexts) break;
         // Every text of the block is declared as long as its longest.

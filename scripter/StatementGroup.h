@@ -84,6 +84,9 @@ public:
     // of the same shapes, kinds and size give the same text, so the prepared
     // block is reused.
     static constexpr int kMaxParamMembers = 64;
+    // With the engine in the process, its compiled blocks count in our own
+    // memory, and a round trip costs next to nothing: smaller blocks.
+    static constexpr int kMaxParamMembersInProcess = 16;
     // What the parameters of one block may take; Firebird's messages are
     // limited to 64 KB.
     static constexpr std::size_t kMaxParamBytes = 32 * 1024;
@@ -92,7 +95,7 @@ public:
     // How many parameterised members from `first` (before `last`) go in one
     // block; 0 when `first` is not parameterised. `bytesPerChar`: the most a
     // character of the connection's character set takes.
-    int ParamRunLength(int first, int last, int bytesPerChar = 4) const;
+    int ParamRunLength(int first, int last, int bytesPerChar = 4, int maxMembers = kMaxParamMembers) const;
     // The block for members [first, last): their parameters declared in
     // order, each with its literal's type (text in `charSet`, the
     // connection's, all of one length), then "AS BEGIN", the statements one
