@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
-TTextFileReader::TTextFileReader(const std::string& fileName) : FFileName(fileName), FBuffer(1 << 18)
+TTextFileReader::TTextFileReader(const std::string& fileName) : FFileName(fileName), FBuffer(1 << 16)
 {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode))

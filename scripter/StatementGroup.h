@@ -45,7 +45,7 @@ class TStatementGroup {
 public:
     // Firebird 3 allows 256 contexts per request.
     static constexpr int kMaxContexts = 256;
-    static constexpr int kMaxMembers = 256;
+    static constexpr int kMaxMembers = 64;
     static constexpr std::size_t kMaxText = 1 << 20;
 
     struct TMember {

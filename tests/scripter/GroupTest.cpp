@@ -454,11 +454,15 @@ TEST_F(GroupRunTest, StatementsReadingTheClockRunAlone)
 
 TEST_F(GroupRunTest, AGroupOverTheContextLimitIsSplitBeforeAnythingRuns)
 {
-    // Every INSERT into a view takes two contexts: 300 of them in one block
-    // exceed the 256 a request may hold.
-    const std::vector<std::string> setup = {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10))",
-                                            "CREATE VIEW V AS SELECT ID, S FROM T"};
-    const TOutcome out = Run(setup, Inserts(1, 300, "V"), {"SELECT COUNT(*), SUM(ID) FROM T"}, true);
+    // Tables listed with commas are contexts the group's count does not
+    // see: each INSERT takes six, so a full group exceeds the 256 a request
+    // may hold.
+    const std::vector<std::string> setup = {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10))"};
+    std::vector<std::string> script;
+    for (int i = 1; i <= 300; ++i)
+        script.push_back("INSERT INTO T (ID, S) SELECT " + std::to_string(i) +
+                         ", 'r' FROM RDB$DATABASE A, RDB$DATABASE B, RDB$DATABASE C, RDB$DATABASE D, RDB$DATABASE E;");
+    const TOutcome out = Run(setup, script, {"SELECT COUNT(*), SUM(ID) FROM T"}, true);
     EXPECT_FALSE(out.Failed) << out.Msg;
     EXPECT_EQ(out.Content, (std::vector<std::string>{"300|45150"}));
 }
