@@ -311,9 +311,10 @@ OPTIONS
                             --continue-on-error)
     --no-autoddl            do not commit after each data-definition statement
     --terminator T          statement terminator at the start (default ";")
-    --stream                read the script line by line instead of whole (for
-                            files too large to hold; chosen by itself above
-                            256 MB); statement numbers then count as run
+    --stream                start at once, without the first pass that checks
+                            and counts the statements (chosen by itself above
+                            256 MB); a script that cannot run is then found
+                            only as the run meets the fault
     -q, --quiet             print only failures, without statement text
     --echo                  print each statement on standard output before it
                             runs

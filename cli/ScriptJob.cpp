@@ -318,14 +318,59 @@ TExitStatus TScriptJob::List()
     } catch (const EScriptFileError&) {
         throw;
     } catch (const Exception& e) {
-        std::string where;
-        if (streamer.LastStatementLine() > 0)
-            where = " in the statement at line " + std::to_string(streamer.LastStatementLine());
-        Message("fbscript: " + ScriptName() + ": cannot parse the script" + where + ": " + e.Message());
+        ParseFailure(streamer.LastStatementLine(), e);
         return TExitStatus::esBadInput;
     }
     flush();
     FOutSink->Flush();
+    return TExitStatus::esOk;
+}
+
+void TScriptJob::ParseFailure(std::int32_t lastStatementLine, const Exception& e)
+{
+    std::string where;
+    if (lastStatementLine > 0) where = " in the statement at line " + std::to_string(lastStatementLine);
+    Message("fbscript: " + ScriptName() + ": cannot parse the script" + where + ": " + e.Message());
+}
+
+TExitStatus TScriptJob::CountStatements()
+{
+    // A first pass through the parser, holding nothing: the run then reads
+    // the file again, so that the script's text is never held whole.
+    constexpr int kTrimLines = 256;  // what it holds stays small: the run's peak comes later
+    TStatementStreamer streamer(
+        FOptions.Terminator, [&](std::int32_t number, const TStatementDesc&) { FTotal = number; }, kTrimLines);
+    try {
+        ForEachScriptLine(FOptions.ScriptFile, [&](const std::string& line) { streamer.AddLine(line); });
+        streamer.Finish();
+    } catch (const EScriptFileError&) {
+        throw;
+    } catch (const Exception& e) {
+        ParseFailure(streamer.LastStatementLine(), e);
+        return TExitStatus::esBadInput;
+    }
+    return CheckCounted(streamer.ClosedAtEnd(), streamer.LastStatementLine());
+}
+
+TExitStatus TScriptJob::CheckCounted(bool closedAtEnd, std::int32_t lastLine)
+{
+    // A last statement without its terminator is refused before anything
+    // runs, as isql refuses it: a file cut short ("DELETE FROM T WHERE ID =
+    // 5;" become "DELETE FROM T W") must not run half a statement.
+    if (FTotal > 0 && closedAtEnd) {
+        Message("fbscript: " + ScriptName() + ": line " + std::to_string(lastLine) +
+                ": the script ends inside statement " + std::to_string(FTotal) + ": add the terminator");
+        return TExitStatus::esBadInput;
+    }
+    if (FTotal == 0) {
+        Message("fbscript: " + ScriptName() + ": the script holds no statements");
+        return TExitStatus::esBadInput;
+    }
+    if (FOptions.From > FTotal) {
+        Message("fbscript: --from " + std::to_string(FOptions.From) + ": the script has only " +
+                std::to_string(FTotal) + " statements");
+        return TExitStatus::esBadInput;
+    }
     return TExitStatus::esOk;
 }
 
@@ -340,6 +385,14 @@ void TScriptJob::CheckInterrupt()
         FHandlersSetAt = now;
     }
     if (StopSignal() != 0) throw EInterrupted(StopSignal() == 2 ? "Ctrl-C" : "SIGTERM");
+}
+
+bool TScriptJob::SizeCheckDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FSizeCheckedAt < std::chrono::milliseconds(20)) return false;
+    FSizeCheckedAt = now;
+    return true;
 }
 
 TResultPrinter TScriptJob::Printer()
@@ -362,7 +415,7 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
         TLevel next;
         next.Lines = lines;
         next.File = FLevels.empty() ? ScriptName() : FPendingInput;
-        next.FileRun = !FLevels.empty() || FStream;
+        next.FileRun = !FLevels.empty() || FFileRun;
         FLevels.push_back(std::move(next));
     } else {
         FLevels.resize(level + 1);
@@ -373,7 +426,7 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
 
     FCurrent.Valid = true;
     FCurrent.File = current.File;
-    FCurrent.Number = (top && !FStream) ? statementNo : current.Count;
+    FCurrent.Number = (top && !FFileRun) ? statementNo : current.Count;
     FCurrent.Kind = desc.Kind;
     // A file run reports the number of lines read, the last of which ends the
     // buffer that holds the statement.
@@ -409,7 +462,10 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
                       std::to_string(FCurrent.Number) + ": add the terminator");
         throw ECommandFailed("unterminated statement");
     }
-    if (top && FStream && FStreamInfo.Size >= 0 && FOptions.ScriptFile != "-") {
+    // Looked at every few milliseconds, not at every statement (a path
+    // lookup costs as much as a short statement): the end of the run looks
+    // again before its work is kept.
+    if (top && FFileRun && FStreamInfo.Size >= 0 && FOptions.ScriptFile != "-" && SizeCheckDue()) {
         std::int64_t size = -1;
         try {
             size = ScriptFileSize(FOptions.ScriptFile);
@@ -422,10 +478,10 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
             throw ECommandFailed("file changed");
         }
     }
-    if (top && FStream && current.Count < FOptions.From) {
+    if (top && FFileRun && current.Count < FOptions.From) {
         sender->SetSkipStatement(true);
         ++FSkipped;
-        if (FProgress) FProgress->Update(FStreamInfo.BytesAfterLines(line));
+        if (FProgress && !FCounted) FProgress->Update(FStreamInfo.BytesAfterLines(line));
         return;
     }
     if (top) FLastTopNumber = FCurrent.Number;
@@ -471,10 +527,10 @@ void TScriptJob::OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t
     }
 
     if (FProgress) {
-        if (FStream && top)
-            FProgress->Update(FStreamInfo.BytesAfterLines(line));
+        if (FCounted && top)
+            FProgress->Update(FCurrent.Number - FOptions.From + 1);
         else if (top)
-            FProgress->Update(statementNo - FOptions.From + 1);
+            FProgress->Update(FStreamInfo.BytesAfterLines(line));
     }
 
     if (statement == nullptr) {
@@ -975,55 +1031,45 @@ void TScriptJob::OnError(TScriptRunner* sender, const TLineList* statement, std:
 TExitStatus TScriptJob::Execute()
 {
     const auto started = std::chrono::steady_clock::now();
-    FStream = FOptions.Stream;
-    if (FOptions.ScriptFile != "-" && !FStream) {
-        const std::int64_t size = ScriptFileSize(FOptions.ScriptFile);
-        if (size > kStreamThreshold) FStream = true;
-    }
+    // A pipe or FIFO (size -1) can be read only once.
+    const std::int64_t size = FOptions.ScriptFile == "-" ? -1 : ScriptFileSize(FOptions.ScriptFile);
+    FFileRun = FOptions.Stream || size > kStreamThreshold;
+    FCounted = !FFileRun;
 
     // The connection outlives the runner, which refers to it.
     std::unique_ptr<TDatabase> database;
     TScriptRunner runner;
-    if (FStream) {
-        // A pipe or FIFO can be read only once: it is not scanned first.
-        if (ScriptFileSize(FOptions.ScriptFile) >= 0) FStreamInfo = ScanScript(FOptions.ScriptFile);
+    if (FFileRun) {
+        if (size >= 0) FStreamInfo = ScanScript(FOptions.ScriptFile);
         else FStreamInfo.Size = -1;
+    } else if (size >= 0) {
+        // Checked and counted first, then read again as it runs: the
+        // script's text is never held whole.
+        const TExitStatus counted = CountStatements();
+        if (counted != TExitStatus::esOk) return counted;
+        FStreamInfo.Size = size;
+        FFileRun = true;
     } else {
+        // Standard input or a pipe: held whole, parsed before the run.
         LoadScript(FOptions.ScriptFile, runner.Script());
         try {
             runner.Parse(FOptions.Terminator);
         } catch (const Exception& e) {
-            std::string where;
+            std::int32_t lastLine = 0;
             if (runner.StatementCount() > 0) {
                 try {
                     TLineList scratch;
-                    where = " in the statement at line " +
-                            std::to_string(runner.GetStatement(runner.StatementCount(), scratch).StartPos.Line + 1);
+                    lastLine = runner.GetStatement(runner.StatementCount(), scratch).StartPos.Line + 1;
                 } catch (const Exception&) {
                 }
             }
-            Message("fbscript: " + ScriptName() + ": cannot parse the script" + where + ": " + e.Message());
+            ParseFailure(lastLine, e);
             return TExitStatus::esBadInput;
         }
         FTotal = runner.StatementCount();
-        // A last statement without its terminator is refused before anything
-        // runs, as isql refuses it: a file cut short ("DELETE FROM T WHERE ID =
-        // 5;" become "DELETE FROM T W") must not run half a statement.
-        if (FTotal > 0 && runner.Parser().ClosedAtEnd()) {
-            Message("fbscript: " + ScriptName() + ": line " +
-                    std::to_string(runner.ScriptMap().back().StartPos.Line + 1) +
-                    ": the script ends inside statement " + std::to_string(FTotal) + ": add the terminator");
-            return TExitStatus::esBadInput;
-        }
-        if (FTotal == 0) {
-            Message("fbscript: " + ScriptName() + ": the script holds no statements");
-            return TExitStatus::esBadInput;
-        }
-        if (FOptions.From > FTotal) {
-            Message("fbscript: --from " + std::to_string(FOptions.From) + ": the script has only " +
-                    std::to_string(FTotal) + " statements");
-            return TExitStatus::esBadInput;
-        }
+        const TExitStatus checked = CheckCounted(
+            runner.Parser().ClosedAtEnd(), FTotal > 0 ? runner.ScriptMap().back().StartPos.Line + 1 : 0);
+        if (checked != TExitStatus::esOk) return checked;
     }
 
     if (!FOptions.Database.empty()) {
@@ -1096,19 +1142,18 @@ TExitStatus TScriptJob::Execute()
 
     const bool tty = IsTerminal(FErr);
     if (tty && !FOptions.Quiet) {
-        if (FStream && FStreamInfo.Size >= 0)
-            FProgress = std::make_unique<TProgressBar>(*FErrSink, true, true, FStreamInfo.Size);
-        else if (FStream)
-            ;  // a pipe: nothing to measure the progress against
-        else
+        if (FCounted)
             FProgress = std::make_unique<TProgressBar>(*FErrSink, true, false, FTotal - FOptions.From + 1);
+        else if (FStreamInfo.Size >= 0)
+            FProgress = std::make_unique<TProgressBar>(*FErrSink, true, true, FStreamInfo.Size);
+        // else a pipe: nothing to measure the progress against
     }
 
     bool escaped = false;  // a failure left the run as an exception
     TExitStatus status = TExitStatus::esOk;
     try {
         TInterruptScope interrupt(runner);
-        if (FStream)
+        if (FFileRun)
             runner.ExecuteFromFile(FOptions.ScriptFile, FOptions.Terminator);
         else
             runner.ExecuteScript(FOptions.From);
@@ -1180,7 +1225,7 @@ TExitStatus TScriptJob::Execute()
     // End the transaction on the connection we gave: keep the work of a run
     // that ended normally, as isql does at the end of its input; drop the
     // uncommitted work of a run that a failure stopped.
-    if (FStream && !escaped && FStreamInfo.Size >= 0 && FOptions.ScriptFile != "-") {
+    if (FFileRun && !escaped && FStreamInfo.Size >= 0 && FOptions.ScriptFile != "-") {
         // Whatever the file holds now is not what ran: its work is not kept.
         std::int64_t size = -1;
         try {
@@ -1214,7 +1259,7 @@ TExitStatus TScriptJob::Execute()
         }
     }
 
-    if (FStream && !escaped && FFailed == 0) {
+    if (!FCounted && !escaped && FFailed == 0) {
         // What whole mode finds before the run, a stream run learns at its end.
         const std::int32_t met = FLevels.empty() ? 0 : FLevels.front().Count;
         if (met == 0) {
@@ -1227,7 +1272,7 @@ TExitStatus TScriptJob::Execute()
             return TExitStatus::esBadInput;
         }
     }
-    if (!FStream) FSkipped = (FOptions.From - 1) + (FTotal - std::max(FLastTopNumber, FOptions.From - 1));
+    if (FCounted) FSkipped = (FOptions.From - 1) + (FTotal - std::max(FLastTopNumber, FOptions.From - 1));
     if (!FOptions.Quiet) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         char timing[64];

@@ -62,6 +62,12 @@ private:
 
     TExitStatus List();
     TExitStatus Execute();
+    // The checks before a run over a file read statement by statement:
+    // FTotal, and esOk unless the script cannot run.
+    TExitStatus CountStatements();
+    // The script's statements can be run from FOptions.From: esOk, or says why not.
+    TExitStatus CheckCounted(bool closedAtEnd, std::int32_t lastLine);
+    void ParseFailure(std::int32_t lastStatementLine, const Exception& e);
     void OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t statementNo,
                   const TStatementDesc& desc, TLineList* statement);
     void OnAfter(TScriptRunner* sender);
@@ -81,6 +87,8 @@ private:
     void UpdateGrouping(TScriptRunner* sender);
     // Raises EInterrupted once Ctrl-C or SIGTERM asked the run to stop.
     void CheckInterrupt();
+    // Whether a file run should look again whether its file changed size.
+    bool SizeCheckDue();
     TResultPrinter Printer();
     TOutputSink& Results() { return FCommandSink ? *FCommandSink : FOptionSink ? *FOptionSink : *FOutSink; }
     void OnError(TScriptRunner* sender, const TLineList* statement, std::int32_t sqlCode, const std::string& msg,
@@ -114,9 +122,17 @@ private:
     std::int64_t FStartReads = 0, FStartWrites = 0, FStartFetches = 0;
     TSecretMasker FMasker;
     std::unique_ptr<TProgressBar> FProgress;
-    bool FStream = false;
+    // The runner reads the script file as it runs, holding only the open
+    // statement's lines: with --stream, for a file over kStreamThreshold,
+    // and for any other file after a first pass (FCounted).
+    bool FFileRun = false;
+    // The statements were checked and counted before the run (all but
+    // --stream): a script that does not parse, ends inside a statement or
+    // holds none is refused before anything runs, and progress counts
+    // statements.
+    bool FCounted = false;
     TStreamInfo FStreamInfo;
-    std::int32_t FTotal = 0;  // statements of the script (not known when streaming)
+    std::int32_t FTotal = 0;  // statements of the script (FCounted)
     std::vector<TLevel> FLevels;
     std::string FPendingInput;  // the file the latest INPUT names
     TCurrent FCurrent;
@@ -129,4 +145,5 @@ private:
     bool FHasDatabaseOption = false;
     bool FHintShown = false;
     std::chrono::steady_clock::time_point FHandlersSetAt{};  // when CheckInterrupt last put our handlers back
+    std::chrono::steady_clock::time_point FSizeCheckedAt{};  // when a file run last looked at the file's size
 };

@@ -33,6 +33,9 @@ public:
     void Finish();
     // 1-based line of the last statement met, 0 when none (for messages).
     std::int32_t LastStatementLine() const;
+    // After Finish: whether the end of the text closed a statement its
+    // terminator had not ended.
+    bool ClosedAtEnd() const { return FParser.ClosedAtEnd(); }
 
 private:
     void Parse(bool closeLast);

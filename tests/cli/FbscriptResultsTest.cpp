@@ -383,27 +383,32 @@ TEST_F(FbscriptResults, AScriptEndingInsideAStatementRunsNothingOfIt)
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM T WHERE ID = 3"), "2");
 }
 
-TEST_F(FbscriptResults, AStreamedFileThatChangesSizeStopsTheRun)
+TEST_F(FbscriptResults, AFileThatChangesSizeWhileItRunsStopsTheRun)
 {
+    // Streamed, and read again after the first pass that counted it.
     MakeTable();
-    // The first statement keeps the server busy while the file grows.
-    Script("grow.sql",
-           "INSERT INTO T (ID) VALUES (3);\n"
-           "SET TERM ^;\n"
-           "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000000) DO I = I + 1; END^\n"
-           "SET TERM ;^\n"
-           "COMMIT;\n"
-           "INSERT INTO T (ID) VALUES (4);\n");
-    const std::string cmd = "cd " + Quote(Dir) + " && (sleep 0.3; echo '-- more' >> grow.sql) & cd " + Quote(Dir) +
-                            " && " + Quote(FBSCRIPT_PATH) + " --stream -d " + Quote(Db) +
-                            " -u SYSDBA -p masterkey grow.sql >out.txt 2>err.txt; echo $? >rc.txt; wait";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(ReadFile(Dir + "/rc.txt"), "1\n") << ReadFile(Dir + "/err.txt");
-    EXPECT_TRUE(Contains(ReadFile(Dir + "/err.txt"), "the script file changed size while it ran"))
-        << ReadFile(Dir + "/err.txt");
-    // Nothing after the growth is kept (the COMMIT may have come before it).
-    const std::string rows = Rows("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)");
-    EXPECT_TRUE(rows == "1,2" || rows == "1,2,3") << rows;
+    for (const char* mode : {"--stream", "--quiet"}) {
+        SCOPED_TRACE(mode);
+        // The first statement keeps the server busy while the file grows.
+        Script("grow.sql",
+               "INSERT INTO T (ID) VALUES (3);\n"
+               "SET TERM ^;\n"
+               "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000000) DO I = I + 1; END^\n"
+               "SET TERM ;^\n"
+               "COMMIT;\n"
+               "INSERT INTO T (ID) VALUES (4);\n");
+        const std::string cmd = "cd " + Quote(Dir) + " && (sleep 0.3; echo '-- more' >> grow.sql) & cd " +
+                                Quote(Dir) + " && " + Quote(FBSCRIPT_PATH) + " " + mode + " -d " + Quote(Db) +
+                                " -u SYSDBA -p masterkey grow.sql >out.txt 2>err.txt; echo $? >rc.txt; wait";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_EQ(ReadFile(Dir + "/rc.txt"), "1\n") << ReadFile(Dir + "/err.txt");
+        EXPECT_TRUE(Contains(ReadFile(Dir + "/err.txt"), "the script file changed size while it ran"))
+            << ReadFile(Dir + "/err.txt");
+        // Nothing after the growth is kept (the COMMIT may have come before it).
+        const std::string rows = Rows("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)");
+        EXPECT_TRUE(rows == "1,2" || rows == "1,2,3") << rows;
+        ASSERT_EQ(RunOnDb({Script("clean.sql", "DELETE FROM T WHERE ID > 2;")}).Status, 0);
+    }
 }
 
 TEST_F(FbscriptResults, StatsShowTimeAndPageCounts)
