@@ -46,7 +46,9 @@ public:
     // Firebird 3 allows 256 contexts per request.
     static constexpr int kMaxContexts = 256;
     static constexpr int kMaxMembers = 64;
-    static constexpr std::size_t kMaxText = 1 << 20;
+    // The members' text, held while the group gathers (several copies of
+    // it, and the block's): long statements make smaller groups.
+    static constexpr std::size_t kMaxText = 1 << 15;
 
     struct TMember {
         TStatementDesc Desc;
