@@ -306,6 +306,14 @@ TExitStatus TScriptJob::List()
         out += '\n';
         if (out.size() >= (1 << 16)) flush();
     });
+    if (!FeedStreamer(streamer)) return TExitStatus::esBadInput;
+    flush();
+    FOutSink->Flush();
+    return TExitStatus::esOk;
+}
+
+bool TScriptJob::FeedStreamer(TStatementStreamer& streamer)
+{
     try {
         if (FOptions.ScriptFile == "-") {
             TLineList lines;
@@ -319,11 +327,9 @@ TExitStatus TScriptJob::List()
         throw;
     } catch (const Exception& e) {
         ParseFailure(streamer.LastStatementLine(), e);
-        return TExitStatus::esBadInput;
+        return false;
     }
-    flush();
-    FOutSink->Flush();
-    return TExitStatus::esOk;
+    return true;
 }
 
 void TScriptJob::ParseFailure(std::int32_t lastStatementLine, const Exception& e)
@@ -340,15 +346,7 @@ TExitStatus TScriptJob::CountStatements()
     constexpr int kTrimLines = 256;  // what it holds stays small: the run's peak comes later
     TStatementStreamer streamer(
         FOptions.Terminator, [&](std::int32_t number, const TStatementDesc&) { FTotal = number; }, kTrimLines);
-    try {
-        ForEachScriptLine(FOptions.ScriptFile, [&](const std::string& line) { streamer.AddLine(line); });
-        streamer.Finish();
-    } catch (const EScriptFileError&) {
-        throw;
-    } catch (const Exception& e) {
-        ParseFailure(streamer.LastStatementLine(), e);
-        return TExitStatus::esBadInput;
-    }
+    if (!FeedStreamer(streamer)) return TExitStatus::esBadInput;
     return CheckCounted(streamer.ClosedAtEnd(), streamer.LastStatementLine());
 }
 
@@ -1260,17 +1258,10 @@ TExitStatus TScriptJob::Execute()
     }
 
     if (!FCounted && !escaped && FFailed == 0) {
-        // What whole mode finds before the run, a stream run learns at its end.
-        const std::int32_t met = FLevels.empty() ? 0 : FLevels.front().Count;
-        if (met == 0) {
-            Message("fbscript: " + ScriptName() + ": the script holds no statements");
-            return TExitStatus::esBadInput;
-        }
-        if (FOptions.From > met) {
-            Message("fbscript: --from " + std::to_string(FOptions.From) + ": the script has only " +
-                    std::to_string(met) + " statements");
-            return TExitStatus::esBadInput;
-        }
+        // What the first pass finds before the run, a stream run learns at its end.
+        FTotal = FLevels.empty() ? 0 : FLevels.front().Count;
+        const TExitStatus checked = CheckCounted(false, 0);
+        if (checked != TExitStatus::esOk) return checked;
     }
     if (FCounted) FSkipped = (FOptions.From - 1) + (FTotal - std::max(FLastTopNumber, FOptions.From - 1));
     if (!FOptions.Quiet) {

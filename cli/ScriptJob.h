@@ -22,6 +22,7 @@
 class TScriptRunner;
 class TLineList;
 class TQuery;
+class TStatementStreamer;
 
 enum class TExitStatus : std::uint8_t {
     esOk = 0,            // every statement ran
@@ -68,6 +69,9 @@ private:
     // The script's statements can be run from FOptions.From: esOk, or says why not.
     TExitStatus CheckCounted(bool closedAtEnd, std::int32_t lastLine);
     void ParseFailure(std::int32_t lastStatementLine, const Exception& e);
+    // Hands the script's lines to `streamer`; false, having said why, when
+    // it does not parse.
+    bool FeedStreamer(TStatementStreamer& streamer);
     void OnBefore(TScriptRunner* sender, std::int32_t line, std::int32_t statementNo,
                   const TStatementDesc& desc, TLineList* statement);
     void OnAfter(TScriptRunner* sender);

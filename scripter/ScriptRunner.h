@@ -209,6 +209,8 @@ private:
     // inserted values are converted (a failing statement's own text could
     // not be run again for its message without drawing another).
     bool TableTakesParams(const std::string& table);
+    // A query of the system tables on the statements' own connection and transaction.
+    void SetUpLookup(TQuery& query, const std::string& sql) const;
     // Whether a string of `bytes` certainly fits the column an UPDATE assigns
     // it to (any string does when the column is not of a character type).
     bool StringFitsColumn(const std::string& table, const std::string& column, std::size_t bytes);

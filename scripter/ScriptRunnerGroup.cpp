@@ -292,6 +292,13 @@ TQuery& TScriptRunner::ParamBlockQuery(const std::string& text)
     return *FParamBlocks.back().Query;
 }
 
+void TScriptRunner::SetUpLookup(TQuery& query, const std::string& sql) const
+{
+    query.SetDatabase(FExecQuery->Database());
+    query.SetTransaction(FExecQuery->Transaction());
+    query.SetSQL(sql);
+}
+
 bool TScriptRunner::TableTakesParams(const std::string& table)
 {
     const auto known = FParamTables.find(table);
@@ -299,11 +306,9 @@ bool TScriptRunner::TableTakesParams(const std::string& table)
     bool takes = false;
     try {
         TQuery query;
-        query.SetDatabase(FExecQuery->Database());
-        query.SetTransaction(FExecQuery->Transaction());
-        query.SetSQL("SELECT (SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND "
-                     "RDB$IDENTITY_TYPE IS NOT NULL) + (SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
-                     "RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NOT NULL) FROM RDB$DATABASE");
+        SetUpLookup(query, "SELECT (SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND "
+                           "RDB$IDENTITY_TYPE IS NOT NULL) + (SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                           "RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NOT NULL) FROM RDB$DATABASE");
         query.SetParamString(0, table);
         query.SetParamString(1, table);
         query.ExecQuery();
@@ -328,11 +333,9 @@ bool TScriptRunner::StringFitsColumn(const std::string& table, const std::string
         std::size_t fits = 0;
         try {
             TQuery query;
-            query.SetDatabase(FExecQuery->Database());
-            query.SetTransaction(FExecQuery->Transaction());
-            query.SetSQL("SELECT F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R "
-                         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-                         "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?");
+            SetUpLookup(query, "SELECT F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R "
+                               "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                               "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?");
             query.SetParamString(0, table);
             query.SetParamString(1, column);
             query.ExecQuery();
