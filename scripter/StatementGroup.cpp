@@ -3,6 +3,7 @@
 #include "base/SqlScanner.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -350,22 +351,24 @@ std::string TStatementGroup::ParamBlockText(int first, int last, std::string_vie
     std::string block = "EXECUTE BLOCK (";
     std::string body;
     int param = 0;
+    char name[16];
     for (int i = first; i < last; ++i) {
         const TLiteralStatement& literals = FMembers[static_cast<std::size_t>(i)].Literals;
+        const std::string_view shape = literals.Shape;
         std::size_t value = 0;
-        for (char c : literals.Shape) {
-            if (c != TLiteralStatement::kMark) {
-                body += c;
-                continue;
-            }
-            const std::string name = "P" + std::to_string(param++);
+        for (std::size_t from = 0;;) {
+            const std::size_t mark = shape.find(TLiteralStatement::kMark, from);
+            body.append(shape.substr(from, mark == std::string_view::npos ? std::string_view::npos : mark - from));
+            if (mark == std::string_view::npos) break;
+            from = mark + 1;
+            const int length = std::snprintf(name, sizeof name, "P%d", param++);
             if (param > 1) block += ", ";
-            block += name;
+            block.append(name, static_cast<std::size_t>(length));
             block += ' ';
             AppendDeclaredType(block, literals.Values[value++], textChars, charSet);
             block += " = ?";
             body += ':';
-            body += name;
+            body.append(name, static_cast<std::size_t>(length));
         }
         body += ";\n";
     }
