@@ -5,7 +5,6 @@
 #include "base/Platform.h"
 
 #include <algorithm>
-
 #include <limits>
 
 namespace {

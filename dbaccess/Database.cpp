@@ -38,9 +38,9 @@ int NamedLine(const TLineList& lines, const std::string& name)
 std::string LineValue(const TLineList& lines, int index)
 {
     if (index < 0) return {};
-    const std::string line(lines[index]);
+    const std::string_view line = lines[index];
     const size_t eq = line.find('=');
-    return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    return eq == std::string_view::npos ? std::string() : std::string(line.substr(eq + 1));
 }
 
 void WriteNamedLine(TLineList& lines, const std::string& name, const std::string& value)

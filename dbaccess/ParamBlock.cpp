@@ -165,16 +165,16 @@ struct TLine {
 
 // Trims control characters and blanks, splits at the first "=", lowers the
 // name and drops the prefix. False for a line that holds nothing.
-bool SplitLine(const std::string& raw, std::string_view prefix, TLine& out)
+bool SplitLine(std::string_view raw, std::string_view prefix, TLine& out)
 {
     size_t b = 0, e = raw.size();
     while (b < e && static_cast<unsigned char>(raw[b]) < 33) ++b;
     while (e > b && static_cast<unsigned char>(raw[e - 1]) < 33) --e;
     if (b == e) return false;
-    const std::string line = raw.substr(b, e - b);
+    const std::string_view line = raw.substr(b, e - b);
     const size_t eq = line.find('=');
-    std::string name = line.substr(0, eq);
-    out.Value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    std::string name(line.substr(0, eq));
+    out.Value = eq == std::string_view::npos ? std::string() : std::string(line.substr(eq + 1));
     for (char& c : name)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
@@ -252,7 +252,7 @@ std::string BuildDatabaseParamBlock(const TLineList& lines, bool isFirebird)
     std::string block(1, static_cast<char>(isc_dpb_version1));
     for (const std::string_view raw : lines) {
         TLine line;
-        if (!SplitLine(std::string(raw), "isc_dpb_", line)) continue;
+        if (!SplitLine(raw, "isc_dpb_", line)) continue;
         const TItem* item = FindItem(kDpbItems, line.Name);
         if (!item) throw EDbClientError("DPB Constant (" + ShownName(line.Name) + ") is unknown.");
         if (item->Kind == ikUnsupported)
@@ -268,7 +268,7 @@ std::string BuildTransactionParamBlock(const TLineList& lines)
     std::string block(1, static_cast<char>(isc_tpb_version3));
     for (const std::string_view raw : lines) {
         TLine line;
-        if (!SplitLine(std::string(raw), "isc_tpb_", line)) continue;
+        if (!SplitLine(raw, "isc_tpb_", line)) continue;
         const TItem* item = FindItem(kTpbItems, line.Name);
         if (!item) throw EDbClientError("TPB Constant (" + ShownName(line.Name) + ") is unknown.");
         if (item->Kind == ikUnsupported)

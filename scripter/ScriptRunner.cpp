@@ -35,6 +35,27 @@ private:
     bool& FFlag;
 };
 
+// Empties a script that is run only once when its run ends, however it ends.
+class TScriptRelease {
+public:
+    TScriptRelease(TLineList& lines, bool release) : FLines(lines), FRelease(release) {}
+    ~TScriptRelease()
+    {
+        if (!FRelease) return;
+        try {
+            FLines.Clear();
+        } catch (...) {
+            // Only a run still under way refuses the change, and none is here.
+        }
+    }
+    TScriptRelease(const TScriptRelease&) = delete;
+    TScriptRelease& operator=(const TScriptRelease&) = delete;
+
+private:
+    TLineList& FLines;
+    bool FRelease;
+};
+
 }  // namespace
 
 TScriptRunner::TScriptRunner(TComponent* owner) : TComponent(owner)
@@ -176,6 +197,7 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
     ResetGrouping();
     TLineList runLines;  // refilled for every statement
     const bool release = FReleaseScriptBehind;
+    const TScriptRelease released(FLines, release);
     try {
         TFlagGuard running(FRunning);
         const std::int32_t count = StatementCount();
@@ -198,16 +220,9 @@ void TScriptRunner::ExecuteScript(std::int32_t FromStmt)
     } catch (...) {
         FGroup.Clear();
         // A failure of the clean-up replaces the one on its way.
-        try {
-            EndOfRun(false);
-        } catch (...) {
-            if (release) FLines.Clear();
-            throw;
-        }
-        if (release) FLines.Clear();
+        EndOfRun(false);
         throw;
     }
-    if (release) FLines.Clear();
     EndOfRun(false);
 }
 

@@ -452,11 +452,13 @@ TEST_F(GroupRunTest, StatementsReadingTheClockRunAlone)
                                                       "b6", "b7", "b8", "b9", "a6", "a7", "a8", "a9"}));
 }
 
-TEST_F(GroupRunTest, AGroupOverTheContextLimitIsSplitBeforeAnythingRuns)
+TEST_F(GroupRunTest, AGroupOverTheContextLimitRunsEveryStatementOnce)
 {
     // Tables listed with commas are contexts the group's count does not
     // see: each INSERT takes six, so a full group exceeds the 256 a request
-    // may hold.
+    // may hold. The refusal comes while compiling, before anything ran; the
+    // group is halved (or its statements run alone: the outcome is the same,
+    // and it is the outcome that is checked here).
     const std::vector<std::string> setup = {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10))"};
     std::vector<std::string> script;
     for (int i = 1; i <= 300; ++i)
